@@ -1,0 +1,22 @@
+#include "cpu/cpu_features.h"
+
+namespace cpu {
+
+namespace {
+Features detect() {
+  Features f;
+  __builtin_cpu_init();
+  f.ssse3 = __builtin_cpu_supports("ssse3");
+  f.avx2 = __builtin_cpu_supports("avx2");
+  f.avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+  return f;
+}
+}  // namespace
+
+const Features& features() {
+  static const Features detected = detect();
+  return detected;
+}
+
+}  // namespace cpu
