@@ -1,0 +1,258 @@
+#include "decoder/decoder.h"
+
+#include <cstring>
+#include <utility>
+
+#include "decoder/controls.h"
+#include "decoder/pixel_expand.h"
+#include "decoder/side_data.h"
+#include "digest/digest.h"
+
+namespace decoder {
+
+namespace {
+
+const SharedJson& null_json() {
+  static const SharedJson value = std::make_shared<const nlohmann::json>(nullptr);
+  return value;
+}
+
+const nlohmann::json* member(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<std::uint64_t> unsigned_of(const nlohmann::json* v) {
+  if (!v || !v->is_number_unsigned()) return std::nullopt;
+  return v->get<std::uint64_t>();
+}
+
+// The window object must describe a window of the frame's size.
+Error check_window(const nlohmann::json& window, std::uint64_t width, std::uint64_t height) {
+  const nlohmann::json* rect = member(window, "rect");
+  if (!rect || !rect->is_array() || rect->size() != 4) return Error::invalid_window;
+  const auto w = unsigned_of(&(*rect)[2]);
+  if (!w) return Error::invalid_dimension;
+  if (*w != width) return Error::invalid_window;
+  const auto h = unsigned_of(&(*rect)[3]);
+  if (!h) return Error::invalid_dimension;
+  if (*h != height) return Error::invalid_window;
+  const nlohmann::json* title = member(window, "title");
+  if (!unsigned_of(member(window, "xid")) || !title || !title->is_string()) {
+    return Error::invalid_window;
+  }
+  return Error::none;
+}
+
+}  // namespace
+
+Decoder::Decoder() : window_(null_json()), controls_(null_json()) {}
+
+void Decoder::reset() {
+  reader_.release();
+  scratch_ = PaintScratch{};
+  damage_ = DamageList{};
+  canvas_ = {};
+  spare_ = {};
+  pixels_ = {};
+  digest_ = {};
+  input_lane_.reset();
+  window_ = null_json();
+  controls_ = null_json();
+  seq_ = width_ = height_ = 0;
+}
+
+void Decoder::set_snapshot(nlohmann::json window, nlohmann::json controls) {
+  window_ = std::make_shared<const nlohmann::json>(std::move(window));
+  controls_ = std::make_shared<const nlohmann::json>(std::move(controls));
+}
+
+std::optional<std::string> Decoder::take_input_lane() {
+  return std::exchange(input_lane_, std::nullopt);
+}
+
+Error Decoder::decode_frame(std::string_view message, bool keep_pixels, Frame& frame,
+                            bool padded) {
+  if (message.size() > kMaxMessageBytes) return Error::input_too_large;
+  json::Element root_element;
+  if (!reader_.read(message, root_element, padded)) return Error::invalid_json;
+  const json::Node root(root_element);
+  if (!root["ok"].is_true()) return Error::remote_error;
+
+  const json::Node video = root["video"];
+  const auto seq = video["seq"].as_unsigned();
+  if (!seq) return Error::invalid_sequence;
+  if (*seq >= kSequenceLimit || *seq <= seq_) return Error::stale_sequence;
+
+  const auto size = video["size"].as_array();
+  if (!size || size->size() != 2) return Error::invalid_size;
+  std::optional<std::uint64_t> dims[2];
+  std::size_t i = 0;
+  for (auto e : *size) {
+    if (i < 2) dims[i++] = json::Node(e).as_unsigned();
+  }
+  if (!dims[0] || !dims[1]) return Error::invalid_dimension;
+  const std::uint64_t width = *dims[0], height = *dims[1];
+  if (width < 1 || width > kMaxWidth || height < 1 || height > kMaxHeight) {
+    return Error::unsupported_window_size;
+  }
+
+  const auto kind = video["kind"].as_text();
+  if (!kind) return Error::invalid_kind;
+  const bool has_copy = video["copyRect"].present();
+  if (has_copy && (*kind != "patch" || !video["blake3"].is_text())) return Error::invalid_copy;
+  const auto blocks = video["blocks"].as_array();
+  if (!blocks) return Error::invalid_blocks;
+  const std::size_t block_count = blocks->size();
+
+  const bool full = *kind == "full";
+  if (full) {
+    const json::Node base = video["base"];
+    if (!base.present() || !base.element().is_null() || block_count != 1) {
+      return Error::invalid_kind;
+    }
+  } else if (*kind == "same" || *kind == "patch") {
+    const auto base = video["base"].as_unsigned();
+    if (seq_ == 0 || !base || *base != seq_ || *seq != seq_ + 1 || width != width_ ||
+        height != height_) {
+      return Error::resync_required;
+    }
+    if (*kind == "same" ? block_count != 0
+                        : (block_count > kMaxPatchBlocks || (block_count == 0 && !has_copy))) {
+      return Error::invalid_blocks;
+    }
+  } else {
+    return Error::invalid_kind;
+  }
+
+  // Window and control list of the new frame: given whole, as a delta, or reused.
+  const json::Node window_node = root["window"];
+  const json::Node controls_node = root["controls"];
+  const json::Node delta_node = root["control_delta"];
+  SharedJson window = window_;
+  SharedJson controls = controls_;
+  if (window_node.present()) {
+    const auto list = controls_node.as_array();
+    if (!controls_node.present() || delta_node.present() || !list ||
+        list->size() > kMaxControls) {
+      return Error::missing_metadata;
+    }
+    window = std::make_shared<const nlohmann::json>(json::to_value(window_node.element()));
+    controls = std::make_shared<const nlohmann::json>(json::to_value(controls_node.element()));
+  } else if (controls_node.present()) {
+    return Error::missing_metadata;
+  } else if (delta_node.present()) {
+    if (full) return Error::missing_metadata;
+    nlohmann::json applied;
+    if (const Error e = apply_controls(*controls_, delta_node, seq_, applied); e != Error::none) {
+      return e;
+    }
+    controls = std::make_shared<const nlohmann::json>(std::move(applied));
+  } else if (full) {
+    return Error::missing_metadata;
+  }
+  if (const Error e = check_window(*window, width, height); e != Error::none) return e;
+
+  Algorithm algorithm;
+  std::string_view expected;
+  if (const auto b3 = video["blake3"].as_text()) {
+    algorithm = Algorithm::blake3;
+    expected = *b3;
+  } else if (const auto sha = video["sha256"].as_text()) {
+    algorithm = Algorithm::sha256;
+    expected = *sha;
+  } else {
+    return Error::missing_digest;
+  }
+
+  if (*kind == "same") {
+    if (expected != digest_) return Error::corrupt_frame;
+  } else {
+    std::vector<std::uint8_t> next;
+    if (full) {
+      next.assign(width * height * 3, 0);
+    } else if (algorithm == Algorithm::blake3 && !spare_.empty() &&
+               spare_.size() == canvas_.size()) {
+      next = std::move(spare_);  // equal to canvas_: saves a copy of the whole picture
+      spare_.clear();
+    } else {
+      next = canvas_;
+    }
+    damage_.clear();
+    if (const Error e = paint(*kind, algorithm, video, width, height, next); e != Error::none) {
+      return e;
+    }
+    const digest::Digest d = algorithm == Algorithm::blake3 ? digest::blake3(next)
+                                                            : digest::sha256(next);
+    std::string computed = digest::to_hex(d);
+    if (computed != expected) return Error::corrupt_frame;
+    commit_picture(full, algorithm, width, height, std::move(next));
+    digest_ = std::move(computed);
+  }
+
+  // Commit of the frame.
+  frame = Frame{};
+  read_side_data(root, keep_pixels, frame, input_lane_);
+  seq_ = *seq;
+  width_ = width;
+  height_ = height;
+  window_ = std::move(window);
+  controls_ = std::move(controls);
+
+  frame.kind = std::string(*kind);
+  frame.seq = seq_;
+  frame.width = static_cast<std::uint32_t>(width);
+  frame.height = static_cast<std::uint32_t>(height);
+  frame.title = member(*window_, "title")->get<std::string>();
+  frame.window = window_;
+  frame.controls = controls_;
+  if (keep_pixels) frame.pixels = pixels_;
+  return Error::none;
+}
+
+Error Decoder::paint(std::string_view kind, Algorithm algorithm, json::Node video,
+                     std::uint64_t width, std::uint64_t height, std::vector<std::uint8_t>& next) {
+  const simdjson::dom::array blocks = *video["blocks"].as_array();
+  if (kind == "full" || algorithm == Algorithm::sha256) {
+    return paint_png_blocks(width, height, kind == "full", blocks, next, damage_, scratch_);
+  }
+  const json::Node copy = video["copyRect"];
+  DamageRect moved;
+  if (copy.present()) {
+    if (const Error e = copy_rect(canvas_, next, width, height, copy, moved); e != Error::none) {
+      return e;
+    }
+  }
+  if (const Error e = paint_lz4_blocks(next, width, height, blocks, damage_, scratch_);
+      e != Error::none) {
+    return e;
+  }
+  if (copy.present()) damage_.push_back(moved);
+  return Error::none;
+}
+
+void Decoder::commit_picture(bool full, Algorithm algorithm, std::uint64_t width,
+                             std::uint64_t height, std::vector<std::uint8_t>&& next) {
+  pixels_.resize(width * height * 4, 255);
+  const bool blake3_patch = algorithm == Algorithm::blake3 && !full;
+  if (algorithm == Algorithm::blake3) {
+    if (full) {
+      spare_ = next;
+    } else {
+      spare_ = std::move(canvas_);
+    }
+  } else {
+    std::vector<std::uint8_t>().swap(spare_);
+  }
+  for (const DamageRect& r : damage_) {
+    for (std::uint64_t row = r.y; row < r.y + r.height; ++row) {
+      const std::size_t rgb = (row * width + r.x) * 3;
+      if (blake3_patch) std::memcpy(spare_.data() + rgb, next.data() + rgb, r.width * 3);
+      expand_pixels(next.data() + rgb, pixels_.data() + (row * width + r.x) * 4, r.width);
+    }
+  }
+  canvas_ = std::move(next);
+}
+
+}  // namespace decoder

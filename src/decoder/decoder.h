@@ -1,0 +1,88 @@
+// The per-connection frame decoding state: the last accepted picture (RGB canvas and its
+// RGBA output), its digest, sequence number, size, window, control list and lane token.
+// decode_frame validates one frame message against that state, paints the new picture,
+// proves it with the frame's digest and only then commits; a refused message leaves the
+// state as it was (except that a refused BLAKE3 patch may leave `spare` empty, which the
+// next such patch restores). One thread at a time; owns all its buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decoder/error.h"
+#include "decoder/frame.h"
+#include "decoder/painting.h"
+#include "json/reader.h"
+
+namespace decoder {
+
+inline constexpr std::size_t kMaxMessageBytes = 41'943'040;
+inline constexpr std::uint64_t kMaxWidth = 3840;
+inline constexpr std::uint64_t kMaxHeight = 2160;
+inline constexpr std::uint64_t kSequenceLimit = 9'007'199'254'740'992;  // 2^53
+inline constexpr std::size_t kMaxPatchBlocks = 32;
+
+class Decoder {
+ public:
+  Decoder();
+
+  // Decodes one frame message (one JSON text, no line feed). Returns Error::none and fills
+  // `frame` when accepted. keep_pixels is the agent mode: the frame carries a copy of the
+  // RGBA picture and no lane token is accepted. With `padded`, json::kPadding readable
+  // bytes follow the message (spares the reader a copy).
+  Error decode_frame(std::string_view message, bool keep_pixels, Frame& frame,
+                     bool padded = false);
+  // Agent mode.
+  Error decode(std::string_view message, Frame& frame) {
+    return decode_frame(message, true, frame);
+  }
+
+  // Back to the initial state; every buffer is released. The next frame must be "full".
+  void reset();
+
+  // Installs a window and control list without a frame (a controls-only snapshot of a
+  // freshly reset decoder); seq stays 0, so the next frame must still be "full".
+  void set_snapshot(nlohmann::json window, nlohmann::json controls);
+
+  std::uint64_t seq() const { return seq_; }
+  std::uint64_t width() const { return width_; }
+  std::uint64_t height() const { return height_; }
+  const nlohmann::json& window() const { return *window_; }
+  const nlohmann::json& controls() const { return *controls_; }
+  const std::vector<std::uint8_t>& canvas() const { return canvas_; }
+  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  const std::vector<std::uint8_t>& spare() const { return spare_; }
+  const std::string& digest() const { return digest_; }
+  const std::optional<std::string>& input_lane() const { return input_lane_; }
+  // Hands the lane token to the caller; the decoder holds none afterwards.
+  std::optional<std::string> take_input_lane();
+
+ private:
+  enum class Algorithm { blake3, sha256 };
+
+  Error paint(std::string_view kind, Algorithm algorithm, json::Node video,
+              std::uint64_t width, std::uint64_t height, std::vector<std::uint8_t>& next);
+  void commit_picture(bool full, Algorithm algorithm, std::uint64_t width,
+                      std::uint64_t height, std::vector<std::uint8_t>&& next);
+
+  json::Reader reader_;
+  PaintScratch scratch_;
+  DamageList damage_;
+
+  std::vector<std::uint8_t> canvas_;
+  std::vector<std::uint8_t> spare_;
+  std::vector<std::uint8_t> pixels_;
+  std::string digest_;
+  std::optional<std::string> input_lane_;
+  SharedJson window_;
+  SharedJson controls_;
+  std::uint64_t seq_ = 0;
+  std::uint64_t width_ = 0;
+  std::uint64_t height_ = 0;
+};
+
+}  // namespace decoder

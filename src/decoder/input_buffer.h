@@ -1,0 +1,46 @@
+// The library's input buffer: resized in place while the capacity allows, new bytes zero,
+// and always followed by the JSON reader's padding so a reply is parsed where it lies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "json/reader.h"
+
+namespace decoder {
+
+class InputBuffer {
+ public:
+  // Resizes to exactly `len` bytes: bytes added at the end are 0, bytes already there keep
+  // their values. Returns the address.
+  std::uint8_t* resize(std::size_t len) {
+    if (len > capacity_) {
+      const std::size_t capacity = len + len / 4;
+      auto grown = std::make_unique<std::uint8_t[]>(capacity + json::kPadding);  // zeroed
+      if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+      data_ = std::move(grown);
+      capacity_ = capacity;
+    } else if (len > size_) {
+      std::memset(data_.get() + size_, 0, len - size_);
+    }
+    size_ = len;
+    return data_.get();
+  }
+
+  void release() {
+    data_.reset();
+    size_ = capacity_ = 0;
+  }
+
+  const std::uint8_t* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace decoder
