@@ -15,7 +15,7 @@ namespace zlib_stream {
 bool inflate_capped(std::span<const std::uint8_t> stream, std::size_t cap,
                     std::vector<std::uint8_t>& out);
 
-// Deflates `bytes` into one zlib stream.
+// Deflates `bytes` into one zlib stream; empty when `level` is not a zlib level.
 std::vector<std::uint8_t> deflate(std::span<const std::uint8_t> bytes, int level = 6);
 
 }  // namespace zlib_stream

@@ -11,7 +11,8 @@ namespace lz4 {
 // past `out`, and fills exactly out.size() bytes.
 bool decompress_exact(std::span<const std::uint8_t> block, std::span<std::uint8_t> out);
 
-// Compresses `bytes` as one block.
+// Compresses `bytes` as one block; empty only when the input is too large for the format
+// (an empty input gives a one-byte block).
 std::vector<std::uint8_t> compress(std::span<const std::uint8_t> bytes);
 
 }  // namespace lz4

@@ -30,13 +30,14 @@ class Reader {
   Reader& operator=(const Reader&) = delete;
 
   // Reads the signature, the header chunk and the chunks up to the image data.
-  // Returns false when any of it cannot be read.
+  // Returns false when any of it cannot be read, or when the decoded image would exceed
+  // kMemoryLimit.
   bool open(std::span<const std::uint8_t> file);
   const Header& header() const { return header_; }
 
   // Decodes the image (de-interlaced, samples as stored) into `out`, which must hold
-  // exactly width × height × channels × bit_depth / 8 bytes, then reads on to the end
-  // chunk. Returns false on any error.
+  // exactly width × height × channels × bit_depth / 8 bytes (below 8 bits a row is padded
+  // to whole bytes), then reads on to the end chunk. Returns false on any error.
   bool decode(std::span<std::uint8_t> out);
 
  private:
