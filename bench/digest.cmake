@@ -1,0 +1,1 @@
+orvix_bench(digest_bench digest_bench.cpp orvix_digest)
