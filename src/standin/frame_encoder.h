@@ -5,6 +5,11 @@
 // before writing it with json::write) together with the picture and sequence number the
 // receiver shows once it accepts the message. accept() makes a built frame the base of the
 // next one; a frame that is never accepted leaves the encoder as it was.
+//
+// Arguments a receiver would refuse (a size above its limits, a zero-sized or misplaced copy
+// rectangle, a delta that breaks the rules) are written as given, so tests can send them.
+// Only blocks that cannot be made at all (a rectangle outside the picture, an empty PNG, a
+// patch whose `next` differs in size from the current picture) fail the build: Built::ok.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +31,7 @@ struct CopyRect {
 };
 
 struct Built {
+  bool ok = true;  // false when the frame could not be built: the rest is then empty
   nlohmann::json message;
   Picture picture;  // the picture after this frame
   std::uint64_t seq = 0;
@@ -58,13 +64,16 @@ class FrameEncoder {
 
   // Adds a "control_delta" to a built same/patch frame (against the current list) and
   // sets its resulting list: upserts replace or add by "id"; removals drop ids; `order`
-  // is written when given.
-  void add_control_delta(Built& built, const nlohmann::json& upserts,
+  // is written when given. Returns false when a receiver would refuse the delta (or
+  // `built` failed); the delta is still written then, and built.controls stays as it was.
+  bool add_control_delta(Built& built, const nlohmann::json& upserts,
                          const std::vector<std::string>& removals,
                          std::optional<std::vector<std::string>> order) const;
 
   // The receiver accepted `built`: it becomes the base of the next frame.
+  // A failed build (!built.ok) is ignored. The rvalue form takes over the picture.
   void accept(const Built& built);
+  void accept(Built&& built);
 
   std::uint64_t seq() const { return seq_; }
   const Picture& picture() const { return picture_; }
@@ -75,6 +84,7 @@ class FrameEncoder {
   static std::string audio_delta_text(std::span<const std::int16_t> samples);  // "audioDelta"
 
   // One block of each kind, for tests that assemble broken messages.
+  // Both give null when `r` does not lie inside the picture (or, for PNG, is empty).
   static nlohmann::json png_block(const Picture& picture, Rect r);  // [x, y, png]
   static nlohmann::json lz4_block(const Picture& picture, Rect r);  // [x, y, w, h, lz4]
   static std::string digest_text(const Picture& picture, DigestKind digest);
