@@ -45,6 +45,8 @@ class Reader {
   void release();
 
  private:
+  bool prepare(std::size_t max_depth, std::size_t size);  // sets the parser's depth limit
+
   simdjson::dom::parser parser_;
   std::string exact_form_;  // the re-written text of the last slow-path read
 };
@@ -63,7 +65,9 @@ class Node {
   Node operator[](std::string_view key) const {
     Node found;
     if (!is_object()) return found;
-    for (auto field : element_.get_object().value_unsafe()) {
+    // A named copy: iterating the temporary result directly would dangle.
+    const simdjson::dom::object object = element_.get_object().value_unsafe();
+    for (auto field : object) {
       if (field.key == key) found = Node(field.value);
     }
     return found;
