@@ -1,0 +1,30 @@
+// Opening an AI session: one invitation line from a buffered reader, then TCP (8 s connect
+// time-out, no-delay, 8 s read and write time-outs) and TLS 1.3/1.2 offering the single
+// application protocol "orvix-ai1", no server name, the certificate pin as the only check.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "net/buffered_reader.h"
+#include "net/channel.h"
+#include "net/io_result.h"
+
+namespace agent::lan {
+
+inline constexpr std::size_t kInvitationLineLimit = 256;
+inline constexpr const char* kProtocol = "orvix-ai1";
+
+struct Connection {
+  std::unique_ptr<net::Channel> stream;  // the TLS client stream; owns the socket
+  std::string token;
+};
+
+// Consumes one line from `reader` (bytes behind it stay buffered), connects and returns
+// the stream and the token. Failures: "invalid AI invitation", the socket's or the
+// handshake's own failure (a pin mismatch is invalid_data and mentions "AI invitation
+// certificate mismatch"), "AI protocol not negotiated". Nothing of the line appears in any
+// failure.
+net::Result<Connection> connect(net::BufferedReader& reader);
+
+}  // namespace agent::lan
