@@ -27,5 +27,8 @@ namespace lan {
 // The invitation, or nothing when `text` is not an AI invitation.
 std::optional<Invitation> parse(std::string_view text);
 
+// The invitation's address and port, or nothing when `text` is not an AI invitation.
+std::optional<SocketAddress> invitation_address(std::string_view text);
+
 }  // namespace lan
 }  // namespace agent

@@ -9,6 +9,7 @@
 #include "net/buffered_reader.h"
 #include "net/channel.h"
 #include "net/io_result.h"
+#include "net/tcp.h"
 
 namespace agent::lan {
 
@@ -24,7 +25,7 @@ struct Connection {
 // the stream and the token. Failures: "invalid AI invitation", the socket's or the
 // handshake's own failure (a pin mismatch is invalid_data and mentions "AI invitation
 // certificate mismatch"), "AI protocol not negotiated". Nothing of the line appears in any
-// failure.
-net::Result<Connection> connect(net::BufferedReader& reader);
+// failure. `tcp` holds the socket time-outs (8 s each unless a test shortens them).
+net::Result<Connection> connect(net::BufferedReader& reader, const net::TcpOptions& tcp = {});
 
 }  // namespace agent::lan
