@@ -10,6 +10,7 @@ packages=(
   libsimdjson-dev nlohmann-json3-dev
   libssl-dev libspng-dev liblz4-dev zlib1g-dev
   librust-blake3-dev b3sum
+  qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libgl-dev
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -1,0 +1,1 @@
+# input queue, cursor cache, statistics, display modes

@@ -1,0 +1,1 @@
+# endpoints, transport, input lane, decoder binding, client

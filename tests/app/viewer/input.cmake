@@ -1,0 +1,1 @@
+# tests of the input queue, cursor cache, statistics, display modes

@@ -1,0 +1,1 @@
+# tests of endpoints, transport, lane, binding, client
