@@ -1,1 +1,416 @@
-// placeholder
+#include "standin/ai_host.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <set>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+
+#include "json/reader.h"
+#include "json/writer.h"
+#include "net/buffered_reader.h"
+#include "standin/frame_encoder.h"
+
+namespace standin {
+
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr std::size_t kRequestLineLimit = 64 * 1024;
+constexpr std::size_t kReplyLineLimit = 41'943'040;
+constexpr std::uint32_t kMaxBands = 32;  // a patch carries at most 32 blocks
+
+std::string random_hex(std::size_t bytes) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::random_device source;
+  std::string text;
+  text.reserve(bytes * 2);
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const auto b = static_cast<unsigned>(source() & 0xFFu);
+    text += kHex[b >> 4];
+    text += kHex[b & 0xFu];
+  }
+  return text;
+}
+
+std::string error_reply(std::string_view code) {
+  Json reply = Json::object();
+  reply["error"] = code;
+  reply["ok"] = false;
+  return json::write(reply);
+}
+
+// FNV-1a: a repaint seed that follows a control's new content.
+std::uint32_t seed_of(std::string_view text) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+std::optional<Rect> rect_of(const Json& control) {
+  const auto it = control.find("rect");
+  if (it == control.end() || !it->is_array() || it->size() != 4) return std::nullopt;
+  for (const Json& v : *it) {
+    if (!v.is_number_unsigned()) return std::nullopt;
+  }
+  return Rect{(*it)[0].get<std::uint32_t>(), (*it)[1].get<std::uint32_t>(),
+              (*it)[2].get<std::uint32_t>(), (*it)[3].get<std::uint32_t>()};
+}
+
+Json control(std::string id, std::string role, std::string name, bool enabled,
+             std::vector<std::string> actions, Rect r) {
+  Json c = Json::object();
+  c["id"] = std::move(id);
+  c["role"] = std::move(role);
+  c["name"] = std::move(name);
+  c["enabled"] = enabled;
+  c["actions"] = std::move(actions);
+  c["rect"] = Json::array({r.x, r.y, r.w, r.h});
+  return c;
+}
+
+Json initial_controls() {
+  Json list = Json::array();
+  Json field = control("name", "edit", "Name", true, {"set_text"}, {16, 16, 200, 24});
+  field["value"] = "";
+  list.push_back(std::move(field));
+  Json toggle = control("subscribe", "checkbox", "Subscribe", true, {"invoke"}, {16, 56, 120, 20});
+  toggle["checked"] = false;
+  list.push_back(std::move(toggle));
+  list.push_back(control("submit", "button", "Submit", true, {"invoke"}, {16, 96, 80, 28}));
+  list.push_back(control("archive", "button", "Archive", false, {"invoke"}, {112, 96, 80, 28}));
+  list.push_back(control("status", "text", "Ready", true, {}, {16, 140, 240, 20}));
+  return list;
+}
+
+// Bounding boxes of what differs between two pictures of one size: one per horizontal
+// band, at most kMaxBands bands.
+std::vector<Rect> changed_rects(const Picture& before, const Picture& after) {
+  std::vector<Rect> rects;
+  const std::uint32_t w = after.width, h = after.height;
+  const std::size_t stride = std::size_t{w} * 3;
+  const std::uint32_t band = std::max<std::uint32_t>(16, (h + kMaxBands - 1) / kMaxBands);
+  for (std::uint32_t y0 = 0; y0 < h; y0 += band) {
+    const std::uint32_t y1 = std::min(h, y0 + band);
+    std::size_t left = stride, right = 0;
+    std::uint32_t top = h, bottom = 0;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      const std::uint8_t* a = before.rgb.data() + y * stride;
+      const std::uint8_t* b = after.rgb.data() + y * stride;
+      if (std::memcmp(a, b, stride) == 0) continue;
+      std::size_t first = 0;
+      while (a[first] == b[first]) ++first;
+      std::size_t last = stride - 1;
+      while (a[last] == b[last]) --last;
+      left = std::min(left, first / 3);
+      right = std::max(right, last / 3);
+      top = std::min(top, y);
+      bottom = y;
+    }
+    if (top <= bottom && top < h) {
+      rects.push_back(Rect{static_cast<std::uint32_t>(left), top,
+                           static_cast<std::uint32_t>(right - left + 1), bottom - top + 1});
+    }
+  }
+  return rects;
+}
+
+// The delta that turns the control list `before` into `after`, by id; false when the
+// lists are equal.
+bool control_changes(const Json& before, const Json& after, Json& upserts,
+                     std::vector<std::string>& removals,
+                     std::optional<std::vector<std::string>>& order) {
+  if (before == after) return false;
+  std::unordered_map<std::string, const Json*> old_by_id;
+  std::vector<std::string> old_ids;
+  for (const Json& c : before) {
+    const std::string id = c.value("id", "");
+    old_by_id[id] = &c;
+    old_ids.push_back(id);
+  }
+  std::vector<std::string> new_ids;
+  std::set<std::string> kept;
+  upserts = Json::array();
+  for (const Json& c : after) {
+    const std::string id = c.value("id", "");
+    new_ids.push_back(id);
+    kept.insert(id);
+    const auto it = old_by_id.find(id);
+    if (it == old_by_id.end() || *it->second != c) upserts.push_back(c);
+  }
+  for (const std::string& id : old_ids) {
+    if (!kept.count(id)) removals.push_back(id);
+  }
+  if (new_ids != old_ids) order = new_ids;
+  return true;
+}
+
+void corrupt_digest(Json& message) {
+  Json& video = message["video"];
+  for (const char* key : {"blake3", "sha256"}) {
+    if (video.contains(key) && video[key].is_string()) {
+      std::string d = video[key].get<std::string>();
+      d[0] = d[0] == '0' ? '1' : '0';
+      video[key] = d;
+    }
+  }
+}
+
+bool write_line(TlsServerConnection& connection, std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return connection.write_all({bytes, text.size()}).ok() && connection.flush().ok();
+}
+
+}  // namespace
+
+// What one connection's receiver holds: its frames' base and its current frame id.
+struct AiHost::Connection {
+  FrameEncoder encoder;
+  std::optional<std::string> frame_id;
+};
+
+AiHost::AiHost(AiHostOptions options)
+    : options_(std::move(options)),
+      token_(random_hex(32)),
+      picture_(Picture::screen(options_.width, options_.height, 7)),
+      controls_(initial_controls()) {}
+
+std::unique_ptr<AiHost> AiHost::start(AiHostOptions options) {
+  std::unique_ptr<AiHost> host(new AiHost(std::move(options)));
+  TlsServerOptions tls;
+  if (!host->options_.negotiate_protocol) tls.protocols.clear();
+  AiHost* self = host.get();
+  host->server_ = TlsServer::start(std::move(tls), [self](TlsServerConnection& c) { self->serve(c); });
+  if (!host->server_) return nullptr;
+  return host;
+}
+
+AiHost::~AiHost() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  server_.reset();
+}
+
+std::string AiHost::invitation() const {
+  return "orvix+ai://127.0.0.1:" + std::to_string(port()) + "#" + pin() + "." + token_;
+}
+std::string AiHost::pin() const { return server_->pin(); }
+std::uint16_t AiHost::port() const { return server_->port(); }
+int AiHost::accepted() const { return server_->accepted(); }
+
+void AiHost::push(AiFault fault) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.push_back(std::move(fault));
+}
+
+std::vector<std::string> AiHost::requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+Picture AiHost::picture() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return picture_;
+}
+
+Json AiHost::controls() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return controls_;
+}
+
+void AiHost::set_controls(Json controls) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  controls_ = std::move(controls);
+}
+
+void AiHost::scribble(Rect r, std::uint32_t seed) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  picture_.scribble(r, seed);
+}
+
+Json AiHost::window() const {
+  Json w = Json::object();
+  w["rect"] = Json::array({0, 0, picture_.width, picture_.height});
+  w["title"] = options_.title;
+  w["xid"] = options_.xid;
+  return w;
+}
+
+std::string AiHost::next_frame_id() { return "f" + std::to_string(++frames_); }
+
+void AiHost::serve(TlsServerConnection& stream) {
+  Connection connection;
+  connection.encoder.set_window(options_.title, options_.xid);
+  net::BufferedReader reader(stream);
+  for (;;) {
+    std::string line;
+    const net::Result<std::size_t> read = reader.read_line(line, kRequestLineLimit);
+    if (!read || line.empty() || line.back() != '\n') return;
+
+    std::unique_lock<std::mutex> lock(mutex_);
+    requests_.push_back(line);
+    AiFault fault;
+    if (!faults_.empty()) {
+      fault = std::move(faults_.front());
+      faults_.pop_front();
+    }
+    if (fault.delay.count() > 0) wake_.wait_for(lock, fault.delay, [this] { return stopping_; });
+    if (stopping_) return;
+
+    std::string reply;
+    switch (fault.kind) {
+      case AiFault::Kind::close:
+        stream.close();
+        return;
+      case AiFault::Kind::cut_line:
+        lock.unlock();
+        write_line(stream, R"({"frame":"f0","ok":true,"video":)");
+        stream.close();
+        return;
+      case AiFault::Kind::oversized_line: {
+        lock.unlock();
+        const std::string chunk(1 << 20, ' ');
+        std::size_t left = kReplyLineLimit + 1;
+        bool ok = write_line(stream, "{");
+        for (--left; ok && left > 0; left -= std::min(left, chunk.size())) {
+          ok = write_line(stream, std::string_view(chunk).substr(0, std::min(left, chunk.size())));
+        }
+        stream.close();
+        return;
+      }
+      case AiFault::Kind::raw: {
+        const std::shared_ptr<const std::string> raw = fault.line;
+        lock.unlock();
+        if (!raw || !write_line(stream, *raw)) return;
+        continue;
+      }
+      case AiFault::Kind::error:
+        reply = error_reply(fault.code);
+        break;
+      case AiFault::Kind::echo_token:
+        reply = R"({"ok":true,"note":")" + token_ + "\"}";
+        break;
+      default:
+        reply = respond(connection, line, fault.kind);
+        break;
+    }
+    lock.unlock();
+    reply += '\n';
+    if (!write_line(stream, reply)) return;
+  }
+}
+
+std::string AiHost::respond(Connection& connection, const std::string& line,
+                            AiFault::Kind kind) try {
+  const std::optional<Json> request = json::read_value(line);
+  if (!request || !request->is_object()) return error_reply("invalid_request");
+  const auto token = request->find("token");
+  if (token == request->end() || !token->is_string() || token->get<std::string>() != token_) {
+    return error_reply("invalid_token");
+  }
+  const std::string op = request->value("op", Json(nullptr)).is_string()
+                             ? (*request)["op"].get<std::string>()
+                             : std::string();
+  if (op == "live") return live(connection, *request, kind);
+  if (op == "invoke" || op == "set_text") return act(connection, *request);
+  return error_reply("outside_scope");
+} catch (const Json::exception&) {
+  return error_reply("invalid_request");
+}
+
+std::string AiHost::live(Connection& connection, const Json& request, AiFault::Kind kind) {
+  FrameEncoder& encoder = connection.encoder;
+  const std::string frame_id = next_frame_id();
+  if (request.value("controls_only", false)) {
+    Json reply = Json::object();
+    reply["controls"] = controls_;
+    reply["controls_only"] = true;
+    reply["frame"] = frame_id;
+    reply["ok"] = true;
+    reply["window"] = window();
+    if (kind == AiFault::Kind::preview) reply["preview"] = true;
+    connection.frame_id = frame_id;
+    return json::write(reply);
+  }
+
+  const Json base = request.value("base", Json(nullptr));
+  const Json control_base = request.value("control_base", Json(nullptr));
+  const bool incremental = encoder.seq() != 0 && base.is_number_unsigned() &&
+                           base.get<std::uint64_t>() == encoder.seq() && control_base == base &&
+                           encoder.picture().width == picture_.width &&
+                           encoder.picture().height == picture_.height;
+  Built built;
+  if (incremental) {
+    const std::vector<Rect> rects = changed_rects(encoder.picture(), picture_);
+    built = rects.empty() ? encoder.same() : encoder.patch_lz4(picture_, rects);
+    Json upserts;
+    std::vector<std::string> removals;
+    std::optional<std::vector<std::string>> order;
+    if (control_changes(encoder.controls(), controls_, upserts, removals, order)) {
+      encoder.add_control_delta(built, upserts, removals, order);
+    }
+  } else {
+    encoder.set_controls(controls_);
+    built = encoder.full(picture_);
+  }
+  if (!built.ok) return error_reply("window_unavailable");
+  built.message["frame"] = frame_id;
+  if (kind == AiFault::Kind::preview) built.message["preview"] = true;
+  if (kind == AiFault::Kind::corrupt_digest) corrupt_digest(built.message);
+  std::string reply = json::write(built.message);
+  // The receiver is taken to accept what it is sent; a base it does not echo next time
+  // gets a full frame. Frames it must refuse are never its base.
+  if (kind != AiFault::Kind::preview && kind != AiFault::Kind::corrupt_digest) {
+    encoder.accept(std::move(built));
+  }
+  connection.frame_id = frame_id;
+  return reply;
+}
+
+std::string AiHost::act(Connection& connection, const Json& request) {
+  const std::optional<std::string> held = std::exchange(connection.frame_id, std::nullopt);
+  const Json frame = request.value("frame", Json(nullptr));
+  if (!held || !frame.is_string() || frame.get<std::string>() != *held) {
+    return error_reply("expired_frame");
+  }
+  const std::string op = request["op"].get<std::string>();
+  const Json id = request.value("id", Json(nullptr));
+  Json* target = nullptr;
+  for (Json& c : controls_) {
+    if (!c.is_object() || c.value("id", Json(nullptr)) != id || !c.value("enabled", false)) continue;
+    const Json actions = c.value("actions", Json::array());
+    if (actions.is_array() && std::find(actions.begin(), actions.end(), Json(op)) != actions.end()) {
+      target = &c;
+      break;
+    }
+  }
+  if (target == nullptr) return error_reply("invalid_action");
+
+  if (op == "set_text") {
+    const Json value = request.value("value", Json(nullptr));
+    if (!value.is_string()) return error_reply("invalid_text");
+    (*target)["value"] = value;
+    if (const auto r = rect_of(*target)) picture_.scribble(*r, seed_of(value.get<std::string>()));
+  } else if (target->contains("checked") && (*target)["checked"].is_boolean()) {
+    const bool checked = !(*target)["checked"].get<bool>();
+    (*target)["checked"] = checked;
+    if (const auto r = rect_of(*target)) picture_.scribble(*r, checked ? 1u : 2u);
+  } else {
+    const std::string label = target->value("name", std::string()) + " pressed";
+    for (Json& c : controls_) {
+      if (c.is_object() && c.value("id", Json(nullptr)) == "status") {
+        c["name"] = label;
+        if (const auto r = rect_of(c)) picture_.scribble(*r, seed_of(label));
+      }
+    }
+  }
+  return R"({"ok":true})";
+}
+
+}  // namespace standin

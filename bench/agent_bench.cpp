@@ -1,0 +1,272 @@
+// Agent::observe over loopback TLS against the synthetic AI host, next to
+// Decoder::decode_frame alone on the same reply lines, so the cost of the session (the
+// exchange, the reply's own parse, the statistics) can be read off as a ratio; full frames
+// and 1% patches at 1920 × 1080 and 3840 × 2160. The host sends prepared lines verbatim,
+// so its frame building stays out of the timing.
+//
+// Also: the peak memory of reading one reply line of 40 MiB through the agent, measured
+// in a forked child (peak resident set against the resident set before the read).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "agent/agent.h"
+#include "agent/lan.h"
+#include "decoder/decoder.h"
+#include "json/writer.h"
+#include "net/buffered_reader.h"
+#include "standin/ai_host.h"
+#include "standin/frame_encoder.h"
+
+namespace {
+
+using standin::AiFault;
+using standin::AiHost;
+using standin::Built;
+using standin::FrameEncoder;
+using standin::Picture;
+using standin::Rect;
+
+using Line = std::shared_ptr<const std::string>;
+
+// A full frame and a chain of patches that one receiver accepts in order after it.
+struct Chain {
+  Line full;
+  std::vector<Line> patches;
+};
+
+Line line_of(nlohmann::json message, std::uint64_t frame) {
+  message["frame"] = "f" + std::to_string(frame);
+  return std::make_shared<const std::string>(json::write(message) + "\n");
+}
+
+// About 1% of the picture in ten rectangles spread over it.
+std::vector<Rect> one_percent(std::uint32_t w, std::uint32_t h, std::uint32_t i) {
+  const std::uint32_t rw = w / 13, rh = h / 75;
+  std::vector<Rect> rects;
+  for (std::uint32_t k = 0; k < 10; ++k) {
+    rects.push_back({(k * 353 + i * 17) % (w - rw), (k * 211 + i * 13) % (h - rh), rw, rh});
+  }
+  return rects;
+}
+
+const Chain& chain(std::uint32_t w, std::uint32_t h) {
+  static std::map<std::uint32_t, Chain> chains;
+  Chain& c = chains[w];
+  if (c.full) return c;
+  FrameEncoder enc;
+  Built full = enc.full(Picture::screen(w, h, 7));
+  c.full = line_of(full.message, 0);
+  enc.accept(std::move(full));
+  for (std::uint32_t i = 1; i <= 40; ++i) {
+    Picture next = enc.picture();
+    const std::vector<Rect> rects = one_percent(w, h, i);
+    for (const Rect& r : rects) next.scribble(r, i);
+    Built b = enc.patch_lz4(next, rects);
+    c.patches.push_back(line_of(b.message, i));
+    enc.accept(std::move(b));
+  }
+  return c;
+}
+
+bool padded(const std::string& line) { return line.capacity() - line.size() >= json::kPadding; }
+
+// A host and an agent connected to it over TLS.
+struct Loopback {
+  Loopback() : host(AiHost::start()) {
+    net::MemorySource source(host->invitation() + "\n");
+    net::BufferedReader reader(source);
+    auto c = agent::lan::connect(reader);
+    if (c) agent.emplace(agent::Agent::with_channel(std::move(c.value().stream), std::move(c.value().token)));
+  }
+  std::unique_ptr<AiHost> host;
+  std::optional<agent::Agent> agent;
+};
+
+void observe_full(benchmark::State& state, std::uint32_t w, std::uint32_t h) {
+  const Chain& c = chain(w, h);
+  Loopback lb;
+  if (!lb.agent) return state.SkipWithError("no connection");
+  for (auto _ : state) {
+    lb.agent->invalidate();
+    lb.host->push(AiFault::raw(c.full));
+    auto o = lb.agent->observe();
+    if (!o) return state.SkipWithError(o.error().message.c_str());
+    benchmark::DoNotOptimize(o.value().frame.pixels.data());
+  }
+  state.counters["line_MB"] = static_cast<double>(c.full->size()) / 1e6;
+}
+
+void decode_full(benchmark::State& state, std::uint32_t w, std::uint32_t h) {
+  const Chain& c = chain(w, h);
+  decoder::Decoder d;
+  for (auto _ : state) {
+    d.reset();
+    decoder::Frame frame;
+    if (d.decode_frame(*c.full, true, frame, padded(*c.full)) != decoder::Error::none) {
+      return state.SkipWithError("refused");
+    }
+    benchmark::DoNotOptimize(frame.pixels.data());
+  }
+  state.counters["line_MB"] = static_cast<double>(c.full->size()) / 1e6;
+}
+
+void observe_patch(benchmark::State& state, std::uint32_t w, std::uint32_t h) {
+  const Chain& c = chain(w, h);
+  Loopback lb;
+  if (!lb.agent) return state.SkipWithError("no connection");
+  std::size_t i = c.patches.size();
+  for (auto _ : state) {
+    if (i == c.patches.size()) {
+      state.PauseTiming();
+      lb.agent->invalidate();
+      lb.host->push(AiFault::raw(c.full));
+      if (!lb.agent->observe()) return state.SkipWithError("full frame refused");
+      i = 0;
+      state.ResumeTiming();
+    }
+    lb.host->push(AiFault::raw(c.patches[i++]));
+    auto o = lb.agent->observe();
+    if (!o) return state.SkipWithError(o.error().message.c_str());
+    benchmark::DoNotOptimize(o.value().frame.pixels.data());
+  }
+  state.counters["line_kB"] = static_cast<double>(c.patches[0]->size()) / 1e3;
+}
+
+void decode_patch(benchmark::State& state, std::uint32_t w, std::uint32_t h) {
+  const Chain& c = chain(w, h);
+  decoder::Decoder d;
+  std::size_t i = c.patches.size();
+  for (auto _ : state) {
+    decoder::Frame frame;
+    if (i == c.patches.size()) {
+      state.PauseTiming();
+      d.reset();
+      if (d.decode_frame(*c.full, true, frame, padded(*c.full)) != decoder::Error::none) {
+        return state.SkipWithError("full frame refused");
+      }
+      i = 0;
+      state.ResumeTiming();
+    }
+    const std::string& line = *c.patches[i++];
+    if (d.decode_frame(line, true, frame, padded(line)) != decoder::Error::none) {
+      return state.SkipWithError("refused");
+    }
+    benchmark::DoNotOptimize(frame.pixels.data());
+  }
+  state.counters["line_kB"] = static_cast<double>(c.patches[0]->size()) / 1e3;
+}
+
+void BM_ObserveFull1080p(benchmark::State& s) { observe_full(s, 1920, 1080); }
+void BM_DecodeFull1080p(benchmark::State& s) { decode_full(s, 1920, 1080); }
+void BM_ObservePatch1080p(benchmark::State& s) { observe_patch(s, 1920, 1080); }
+void BM_DecodePatch1080p(benchmark::State& s) { decode_patch(s, 1920, 1080); }
+void BM_ObserveFull4K(benchmark::State& s) { observe_full(s, 3840, 2160); }
+void BM_DecodeFull4K(benchmark::State& s) { decode_full(s, 3840, 2160); }
+void BM_ObservePatch4K(benchmark::State& s) { observe_patch(s, 3840, 2160); }
+void BM_DecodePatch4K(benchmark::State& s) { decode_patch(s, 3840, 2160); }
+
+// A host that answers any request with one reply line of `size` bytes, generated as it
+// is read (so the host side holds none of it).
+class LongLineChannel final : public net::Channel {
+ public:
+  explicit LongLineChannel(std::size_t size) : size_(size) {}
+  net::Result<std::size_t> read(std::span<std::uint8_t> buf) override {
+    if (!asked_) return std::size_t{0};
+    static const std::string head = R"({"ok":true,"pad":")";
+    std::size_t n = 0;
+    for (; n < buf.size() && pos_ < size_; ++n, ++pos_) {
+      char c = 'x';
+      if (pos_ < head.size()) c = head[pos_];
+      else if (pos_ == size_ - 3) c = '"';
+      else if (pos_ == size_ - 2) c = '}';
+      else if (pos_ == size_ - 1) c = '\n';
+      buf[n] = static_cast<std::uint8_t>(c);
+    }
+    return n;
+  }
+  net::Status write_all(std::span<const std::uint8_t>) override {
+    asked_ = true;
+    return {};
+  }
+  net::Status flush() override { return {}; }
+
+ private:
+  std::size_t size_;
+  std::size_t pos_ = 0;
+  bool asked_ = false;
+};
+
+long status_kib(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == key) {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+  }
+  return -1;
+}
+
+// In the child: resident set before, and its peak while the agent reads one line (KiB).
+void measure_read_peak(int out) {
+  {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";  // the peak starts again from the current resident set
+  }
+  const long before = status_kib("VmRSS:");
+  auto a = agent::Agent::with_channel(std::make_unique<LongLineChannel>(agent::kMaxReplyBytes),
+                                      std::string(64, 'a'));
+  auto r = a.exchange(nlohmann::json{{"op", "live"}});
+  long result[2] = {before, status_kib("VmHWM:")};
+  if (!r || r.value().text.size() != agent::kMaxReplyBytes) result[1] = -1;
+  [[maybe_unused]] const ssize_t n = ::write(out, result, sizeof result);
+  ::_exit(0);
+}
+
+void BM_ReadLinePeakMemory40MiB(benchmark::State& state) {
+  double peak_mib = 0;
+  for (auto _ : state) {
+    int fds[2];
+    if (::pipe(fds) != 0) return state.SkipWithError("pipe");
+    const pid_t child = ::fork();
+    if (child == 0) measure_read_peak(fds[1]);
+    long result[2] = {-1, -1};
+    [[maybe_unused]] const ssize_t n = ::read(fds[0], result, sizeof result);
+    ::waitpid(child, nullptr, 0);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    if (result[1] < 0) return state.SkipWithError("measurement failed");
+    peak_mib = static_cast<double>(result[1] - result[0]) / 1024.0;
+  }
+  const double line_mib = static_cast<double>(agent::kMaxReplyBytes) / (1024.0 * 1024.0);
+  state.counters["peak_MiB"] = peak_mib;
+  state.counters["ratio"] = peak_mib / line_mib;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadLinePeakMemory40MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObserveFull1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeFull1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ObservePatch1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodePatch1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ObserveFull4K)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeFull4K)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ObservePatch4K)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodePatch4K)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,107 @@
+// One AI session with one invited host: the stream, the session token, the frame decoder
+// holding the host's last picture and control list, and the id of the last observed frame.
+//
+// Every request goes through exchange(), which keeps the session inside what an invited
+// agent may ask for, adds the token, writes one JSON line and reads one reply line. Any
+// transport failure there closes the session for good: the stream is dropped, the frame
+// id cleared and the decoder reset; later exchanges fail with "session closed". Host
+// refusals ({"ok": false, ...}) and local refusals are replies, not failures.
+//
+// The agent owns its stream and decoder. One caller at a time; blocking, on the caller's
+// thread, with the stream's own time limits. Failures never carry the token.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "agent/clock.h"
+#include "agent/invitation.h"
+#include "agent/observation.h"
+#include "decoder/decoder.h"
+#include "net/buffered_reader.h"
+#include "net/channel.h"
+#include "net/io_result.h"
+
+namespace agent {
+
+inline constexpr std::size_t kReadBufferBytes = 8192;
+inline constexpr std::size_t kMaxReplyBytes = 41'943'040;  // one reply line, line feed included
+inline constexpr std::size_t kMaxRequestBytes = 4096;      // compact request, token included
+inline constexpr std::size_t kMaxUntokenedRequestBytes = 8192;
+inline constexpr int kObserveAttempts = 3;
+inline constexpr Clock::Duration kRetryPause = std::chrono::milliseconds(40);
+
+// A reply line (its line feed included) and the size of the request line that asked for
+// it. A local refusal is its compact JSON without a line feed, with request size 0.
+struct Reply {
+  std::string text;
+  std::size_t request_size = 0;
+};
+
+class Agent {
+ public:
+  // The invitation from `source`, which must be "--invite-stdin": one line from `reader`.
+  static net::Result<Agent> from_source(std::string_view source, net::BufferedReader& reader);
+  // A session over an open stream. `clock` serves the retry pauses and the timings and
+  // must outlive the agent.
+  static Agent with_channel(std::unique_ptr<net::Channel> stream,
+                            std::optional<std::string> token, Clock& clock = steady_clock());
+  // The invitation's address and port, or nothing when `text` is not an AI invitation.
+  static std::optional<SocketAddress> invitation_address(std::string_view text);
+
+  Agent(Agent&&) noexcept;
+  Agent& operator=(Agent&&) noexcept;
+  ~Agent();
+
+  // One request and its reply; see the header comment.
+  net::Result<Reply> exchange(nlohmann::json request);
+  // exchange() and a reply that is a JSON object with a boolean "ok".
+  net::Result<nlohmann::json> command(nlohmann::json request);
+
+  // Forgets the frame id and the decoder's state: the next observation asks for a full frame.
+  void invalidate();
+  // invalidate(), then {"observe_required": true, "ok": true}; talks to nobody.
+  nlohmann::json release();
+
+  net::Result<nlohmann::json> list_windows();
+  net::Result<nlohmann::json> select_window(std::uint32_t xid);
+  net::Result<nlohmann::json> focus_window();
+
+  // One action on a control of the observed frame: "invoke" (no value) or "set_text"
+  // (a value). The frame id is single use: consumed here whatever the outcome.
+  net::Result<nlohmann::json> act(std::string_view frame, std::string_view control_id,
+                                  std::string_view op, std::optional<std::string_view> value);
+
+  // The next frame of the window, up to three attempts.
+  net::Result<Observation> observe();
+  // The window and control list without pixels; host refusals come back as
+  // {"error": code, "ok": false}.
+  net::Result<nlohmann::json> observe_controls();
+
+  const decoder::Decoder& decoder() const { return *decoder_; }
+  decoder::Decoder& decoder() { return *decoder_; }
+  const std::optional<std::string>& frame_id() const { return frame_id_; }
+  bool is_open() const { return session_ != nullptr; }
+  Clock& clock() const { return *clock_; }
+
+ private:
+  struct Session;
+
+  Agent(std::unique_ptr<net::Channel> stream, std::optional<std::string> token, Clock& clock);
+  net::IoError close_with(net::IoError error);
+
+  std::unique_ptr<decoder::Decoder> decoder_;
+  std::optional<std::string> token_;
+  std::optional<std::string> frame_id_;
+  std::unique_ptr<Session> session_;  // absent: closed
+  Clock* clock_;
+  std::unique_ptr<json::Reader> reply_reader_;  // reads observation replies
+};
+
+}  // namespace agent

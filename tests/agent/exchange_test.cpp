@@ -1,0 +1,191 @@
+// The exchange: request bytes, scope and size limits, reply limits, and how transport
+// failures close the session while reply-format failures leave it open.
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+#include "json/writer.h"
+
+namespace agent_test {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kLimit = agent::kMaxReplyBytes;
+
+// A reply line of exactly `size` bytes, line feed included.
+std::string reply_of_size(std::size_t size) {
+  const std::string head = R"({"ok":true,"pad":")";
+  const std::string tail = "\"}\n";
+  return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST(Exchange, WritesCompactSortedJsonWithTheSessionsToken) {
+  Session s;
+  s.host->reply("{\"error\":\"busy\",\"ok\":false}\n");
+  s.host->reply("{\"ok\":true}\n");
+  EXPECT_TRUE(failed_with(s.agent.observe(), "busy"));
+  const auto r = s.agent.exchange(json{{"zz", 1}, {"op", "live"}, {"token", "forged"}, {"base", nullptr}});
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(s.host->requests.size(), 2u);
+  EXPECT_EQ(s.host->requests[0],
+            R"({"base":null,"control_base":null,"op":"live","token":")" + kToken + "\"}\n");
+  EXPECT_EQ(s.host->requests[1],
+            R"({"base":null,"op":"live","token":")" + kToken + R"(","zz":1})" + "\n");
+  EXPECT_EQ(r.value().text, "{\"ok\":true}\n");
+  EXPECT_EQ(r.value().request_size, s.host->requests[1].size());
+}
+
+TEST(Exchange, RefusesRequestsOf4096BytesLocallyAndGoesOn) {
+  const std::string frame_head = json::object({{"op", "live"}, {"pad", ""}, {"token", kToken}}).dump();
+  const std::size_t room = 4095 - frame_head.size();
+  Session s;
+  s.host->reply("{\"ok\":true}\n");
+  s.host->reply("{\"ok\":true}\n");
+
+  const auto too_large = s.agent.exchange(json{{"op", "live"}, {"pad", std::string(room + 1, 'p')}});
+  ASSERT_TRUE(too_large.ok());
+  EXPECT_EQ(too_large.value().text, R"({"error":"request_too_large","ok":false})");
+  EXPECT_EQ(too_large.value().request_size, 0u);
+  EXPECT_TRUE(s.host->requests.empty());
+
+  const auto largest = s.agent.exchange(json{{"op", "live"}, {"pad", std::string(room, 'p')}});
+  ASSERT_TRUE(largest.ok());
+  ASSERT_EQ(s.host->requests.size(), 1u);
+  EXPECT_EQ(s.host->requests[0].size(), 4096u);
+  EXPECT_EQ(largest.value().request_size, 4096u);
+  EXPECT_TRUE(s.agent.exchange(json{{"op", "live"}}).ok());
+}
+
+TEST(Exchange, InvitedSessionsSendOnlyTheAgentOps) {
+  for (const json& request : {json{{"op", "list_windows"}}, json{{"op", 1}}, json::object(),
+                              json::array({"live"}), json{{"op", "Live"}}}) {
+    Session s;
+    const auto r = s.agent.exchange(request);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value().text, R"({"error":"outside_scope","ok":false})") << request;
+    EXPECT_TRUE(s.host->requests.empty());
+  }
+  // Without a token (never built by the tools) nothing is refused for scope, and the
+  // request limit is 8192 bytes.
+  Session untokened(std::nullopt);
+  untokened.host->reply("{\"ok\":true}\n");
+  ASSERT_TRUE(untokened.agent.exchange(json{{"op", "list_windows"}, {"pad", std::string(5000, 'p')}}).ok());
+  EXPECT_EQ(untokened.host->requests.size(), 1u);
+  const auto r = untokened.agent.exchange(json{{"op", "live"}, {"pad", std::string(8200, 'p')}});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value().text, R"({"error":"request_too_large","ok":false})");
+}
+
+TEST(Exchange, AcceptsAReplyOfExactlyTheLimit) {
+  Session s;
+  s.host->reply(reply_of_size(kLimit));
+  const auto r = s.agent.exchange(json{{"op", "live"}});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value().text.size(), kLimit);
+  EXPECT_TRUE(s.agent.is_open());
+}
+
+// Failures that end the session: the channel is dropped, the frame id and the decoder
+// state are gone, and every later exchange fails with "session closed".
+struct ClosingCase {
+  const char* name;
+  std::string reply;  // empty: the host ends the stream
+  bool fail_write;
+  const char* message;
+  net::ErrorKind kind;
+};
+
+TEST(Exchange, TransportFailuresCloseTheSession) {
+  const ClosingCase cases[] = {
+      {"one byte over the limit", reply_of_size(kLimit + 1), false,
+       "incomplete or oversized remote message", net::ErrorKind::other},
+      {"end of stream", "", false, "incomplete or oversized remote message", net::ErrorKind::other},
+      {"cut line", R"({"ok":true,"frame")", false, "incomplete or oversized remote message",
+       net::ErrorKind::other},
+      {"token in a value", R"({"ok":false,"error":"x","echo":"a)" + kToken + "\"}\n", false,
+       "unexpected credential in remote response", net::ErrorKind::other},
+      {"invalid UTF-8", "{\"ok\":true,\"t\":\"\xff\"}\n", false, "", net::ErrorKind::invalid_data},
+      {"write fails", "", true, "write failed", net::ErrorKind::broken_pipe},
+  };
+  for (const ClosingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    // A snapshot first, so there is a frame id and a control list to lose.
+    s.host->reply(R"({"controls":[],"controls_only":true,"frame":"f1","ok":true,)"
+                  R"("window":{"rect":[0,0,8,8],"title":"t","xid":1}})"
+                  "\n");
+    ASSERT_TRUE(s.agent.observe_controls().ok());
+    ASSERT_TRUE(s.agent.frame_id().has_value());
+    if (!c.reply.empty()) s.host->reply(c.reply);
+    s.host->fail_writes = c.fail_write;
+
+    const auto r = s.agent.exchange(json{{"op", "live"}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, c.kind);
+    if (*c.message) {
+      EXPECT_TRUE(failed_with(r, c.message));
+    }
+    EXPECT_EQ(r.error().message.find(kToken), std::string::npos);
+    EXPECT_FALSE(s.agent.is_open());
+    EXPECT_TRUE(s.host->dropped);
+    EXPECT_FALSE(s.agent.frame_id().has_value());
+    EXPECT_TRUE(s.agent.decoder().controls().is_null());
+
+    const std::size_t written = s.host->requests.size();
+    EXPECT_TRUE(failed_with(s.agent.exchange(json{{"op", "live"}}), "session closed"));
+    EXPECT_TRUE(failed_with(s.agent.observe(), "session closed"));
+    EXPECT_EQ(s.host->requests.size(), written);
+    // Local refusals still answer.
+    EXPECT_EQ(s.agent.list_windows().value(), json::parse(R"({"error":"outside_scope","ok":false})"));
+  }
+}
+
+TEST(Command, RepliesWithoutABooleanOkFailButKeepTheSession) {
+  const std::string hostile = std::string(100'000, '[') + std::string(100'000, ']') + "\n";
+  const struct {
+    std::string reply;
+    const char* message;
+    net::ErrorKind kind;
+  } cases[] = {
+      {"{}\n", "invalid command response", net::ErrorKind::other},
+      {"[true]\n", "invalid command response", net::ErrorKind::other},
+      {"{\"ok\":1}\n", "invalid command response", net::ErrorKind::other},
+      {"{\"ok\":null}\n", "invalid command response", net::ErrorKind::other},
+      {"{\"ok\":true\n", nullptr, net::ErrorKind::invalid_data},
+      {"\n", nullptr, net::ErrorKind::invalid_data},
+      {hostile, nullptr, net::ErrorKind::invalid_data},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.substr(0, 20));
+    Session s;
+    s.host->reply(c.reply);
+    s.host->reply("{\"ok\":false,\"error\":\"busy\"}\n");
+    const auto r = s.agent.command(json{{"op", "live"}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, c.kind);
+    if (c.message) {
+      EXPECT_TRUE(failed_with(r, c.message));
+    }
+    EXPECT_TRUE(s.agent.is_open());
+    // The host's own refusal is a reply, not a failure.
+    const auto next = s.agent.command(json{{"op", "live"}});
+    ASSERT_TRUE(next.ok());
+    EXPECT_EQ(next.value(), json::parse(R"({"error":"busy","ok":false})"));
+  }
+}
+
+TEST(Command, HostileNestingFailsObservationsToo) {
+  Session s;
+  s.host->reply(std::string(100'000, '{') + "\n");
+  s.host->reply("{\"ok\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}\n");
+  const auto first = s.agent.observe();
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error().kind, net::ErrorKind::invalid_data);
+  const auto second = s.agent.observe_controls();
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error().kind, net::ErrorKind::invalid_data);
+  EXPECT_TRUE(s.agent.is_open());
+}
+
+}  // namespace
+}  // namespace agent_test
