@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +224,7 @@ long status_kib(const char* key) {
 
 // In the child: resident set before, and its peak while the agent reads one line (KiB).
 void measure_read_peak(int out) {
+  ::malloc_trim(0);  // free memory the parent's heap kept would hide the growth
   {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";  // the peak starts again from the current resident set

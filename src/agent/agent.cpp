@@ -209,7 +209,11 @@ net::Result<Reply> Agent::exchange(nlohmann::json request) try {
   }
   if (net::Status s = session_->channel->flush(); !s) return close_with(s.error());
 
+  // Room for the longest reply and the JSON reader's padding, reserved up front: pages
+  // never touched cost nothing, so a reply costs what it holds, is never copied as it
+  // grows, and can be parsed in place.
   std::string line;
+  line.reserve(kMaxReplyBytes + json::kPadding);
   net::Result<std::size_t> read = session_->reader.read_line(line, kMaxReplyBytes);
   if (!read) return close_with(read.error());
   if (line.empty() || line.back() != '\n') {
