@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +43,12 @@ inline constexpr Clock::Duration kRetryPause = std::chrono::milliseconds(40);
 struct Reply {
   std::string text;
   std::size_t request_size = 0;
+};
+
+// Time limits of one wait, in milliseconds.
+struct WaitOptions {
+  std::uint64_t timeout_ms = 2000;
+  std::uint64_t stable_ms = 0;
 };
 
 class Agent {
@@ -83,6 +90,22 @@ class Agent {
   // The window and control list without pixels; host refusals come back as
   // {"error": code, "ok": false}.
   net::Result<nlohmann::json> observe_controls();
+
+  // Checks an expectation object {"name", "role", "region", "stable_ms", "timeout_ms"}:
+  // the options, or "invalid_timeout", "invalid_stability" or "invalid_query".
+  static std::variant<WaitOptions, std::string_view> wait_options(const nlohmann::json& expect);
+  // Waits, without acting, for exactly one enabled control with the expected name (and
+  // role, and centre inside the region), stable for "stable_ms" when asked. Outcomes the
+  // wait decides are result objects; only observation failures are failures.
+  net::Result<nlohmann::json> wait_for(const nlohmann::json& expect);
+  // One action, then wait_for() to verify it; the result tells "acknowledged" and
+  // "verified" apart and is never a failure.
+  nlohmann::json act_and_wait(const nlohmann::json& args);
+  // Waits until at least "min_pixels" pixels of a region differ from the picture held at
+  // the start.
+  net::Result<nlohmann::json> wait_change(const nlohmann::json& args);
+  // Cuts a template out of the held picture, observes once more and finds where it is.
+  net::Result<nlohmann::json> locate(const nlohmann::json& args);
 
   const decoder::Decoder& decoder() const { return *decoder_; }
   decoder::Decoder& decoder() { return *decoder_; }
