@@ -13,6 +13,12 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libgl-dev
 )
 
+# Node.js and npm for the MCP SDK end-to-end test; a Node already on PATH (a newer one from
+# outside Debian, say) is used as it is.
+if ! command -v node >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
+
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
 missing=()
