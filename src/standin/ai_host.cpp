@@ -170,13 +170,17 @@ bool write_line(TlsServerConnection& connection, std::string_view text) {
 struct AiHost::Connection {
   FrameEncoder encoder;
   std::optional<std::string> frame_id;
+  std::uint64_t xid = 0;  // the window the encoder's frames describe
+  std::string title;
 };
 
 AiHost::AiHost(AiHostOptions options)
     : options_(std::move(options)),
       token_(random_hex(32)),
       picture_(Picture::screen(options_.width, options_.height, 7)),
-      controls_(initial_controls()) {}
+      controls_(initial_controls()),
+      xid_(options_.xid),
+      title_(options_.title) {}
 
 std::unique_ptr<AiHost> AiHost::start(AiHostOptions options) {
   std::unique_ptr<AiHost> host(new AiHost(std::move(options)));
@@ -237,8 +241,8 @@ void AiHost::scribble(Rect r, std::uint32_t seed) {
 Json AiHost::window() const {
   Json w = Json::object();
   w["rect"] = Json::array({0, 0, picture_.width, picture_.height});
-  w["title"] = options_.title;
-  w["xid"] = options_.xid;
+  w["title"] = title_;
+  w["xid"] = xid_;
   return w;
 }
 
@@ -246,7 +250,6 @@ std::string AiHost::next_frame_id() { return "f" + std::to_string(++frames_); }
 
 void AiHost::serve(TlsServerConnection& stream) {
   Connection connection;
-  connection.encoder.set_window(options_.title, options_.xid);
   net::BufferedReader reader(stream);
   for (;;) {
     std::string line;
@@ -261,6 +264,10 @@ void AiHost::serve(TlsServerConnection& stream) {
       faults_.pop_front();
     }
     if (fault.delay.count() > 0) wake_.wait_for(lock, fault.delay, [this] { return stopping_; });
+    if (fault.change) {
+      AiScene scene{picture_, controls_, xid_, title_};
+      fault.change(scene);
+    }
     if (stopping_) return;
 
     std::string reply;
@@ -344,7 +351,8 @@ std::string AiHost::live(Connection& connection, const Json& request, AiFault::K
   const bool incremental = encoder.seq() != 0 && base.is_number_unsigned() &&
                            base.get<std::uint64_t>() == encoder.seq() && control_base == base &&
                            encoder.picture().width == picture_.width &&
-                           encoder.picture().height == picture_.height;
+                           encoder.picture().height == picture_.height &&
+                           connection.xid == xid_ && connection.title == title_;
   Built built;
   if (incremental) {
     const std::vector<Rect> rects = changed_rects(encoder.picture(), picture_);
@@ -356,6 +364,9 @@ std::string AiHost::live(Connection& connection, const Json& request, AiFault::K
       encoder.add_control_delta(built, upserts, removals, order);
     }
   } else {
+    connection.xid = xid_;
+    connection.title = title_;
+    encoder.set_window(title_, xid_);
     encoder.set_controls(controls_);
     built = encoder.full(picture_);
   }

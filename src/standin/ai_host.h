@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,15 @@
 #include "standin/tls_server.h"
 
 namespace standin {
+
+// The window a scripted change may alter: its picture (a new size makes the next frame a
+// full one), its control list, and its identity (a new xid or title is a new window).
+struct AiScene {
+  Picture& picture;
+  nlohmann::json& controls;
+  std::uint64_t& xid;
+  std::string& title;
+};
 
 struct AiFault {
   enum class Kind {
@@ -50,17 +60,25 @@ struct AiFault {
   std::string code;                         // for error
   std::shared_ptr<const std::string> line;  // for raw
   std::chrono::milliseconds delay{0};       // wait before replying
+  std::function<void(AiScene&)> change;     // applied to the window before replying
 
-  static AiFault of(Kind kind) { return AiFault{kind, {}, {}, {}}; }
-  static AiFault error(std::string code) { return AiFault{Kind::error, std::move(code), {}, {}}; }
+  static AiFault of(Kind kind) { return AiFault{kind, {}, {}, {}, {}}; }
+  static AiFault error(std::string code) {
+    return AiFault{Kind::error, std::move(code), {}, {}, {}};
+  }
   static AiFault raw(std::string line) {
-    return AiFault{Kind::raw, {}, std::make_shared<const std::string>(std::move(line)), {}};
+    return AiFault{Kind::raw, {}, std::make_shared<const std::string>(std::move(line)), {}, {}};
   }
   static AiFault raw(std::shared_ptr<const std::string> line) {
-    return AiFault{Kind::raw, {}, std::move(line), {}};
+    return AiFault{Kind::raw, {}, std::move(line), {}, {}};
   }
   static AiFault delayed(std::chrono::milliseconds delay) {
-    return AiFault{Kind::none, {}, {}, delay};
+    return AiFault{Kind::none, {}, {}, delay, {}};
+  }
+  // The normal reply, after `change` altered the window (scripts what waits meet: a
+  // control that appears at the k-th request, pixels that keep changing, another window).
+  static AiFault then(std::function<void(AiScene&)> change) {
+    return AiFault{Kind::none, {}, {}, {}, std::move(change)};
   }
 };
 
@@ -121,6 +139,8 @@ class AiHost {
   std::vector<std::string> requests_;
   Picture picture_;
   nlohmann::json controls_;
+  std::uint64_t xid_;
+  std::string title_;
   std::uint64_t frames_ = 0;
 
   std::unique_ptr<TlsServer> server_;  // last: its threads use everything above
