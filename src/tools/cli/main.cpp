@@ -1,0 +1,105 @@
+// orvix-cli: one agent command, or a JSON-line session, against invited hosts. The
+// invitation (or the invitation list) is the first line of standard input; in a session
+// every later line is a request. Replies go to standard output; a failure ends the
+// program with one "Error: " line on standard error and status 1.
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "agent/agent.h"
+#include "net/buffered_reader.h"
+#include "net/io_result.h"
+#include "tools/cli/atomic_file.h"
+#include "tools/cli/line_sink.h"
+#include "tools/cli/session.h"
+#include "tools/cli/targets.h"
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "orvix-cli SOCKET|--invite-stdin [observe [new.png] | list_windows | session]\n"
+    "orvix-cli --invites-stdin session (invitation array first, then explicit target per "
+    "command)\n"
+    "Session reads one JSON object per line. Use list_windows, select_window with xid "
+    "(capture only), or focus_window (raise selected). Use wait_for with name, optional "
+    "role, stable_ms and timeout_ms for one enabled control. Use wait_change for pixel "
+    "changes since the last observation. Use locate with base and template to find a "
+    "unique image crop. Use release to forget the current frame. Use observe before invoke "
+    "or set_text with frame, id and optional value. Use act_and_wait with action, frame, id "
+    "and expect (name, optional role, stable_ms, timeout_ms) for single dispatch and outcome "
+    "verification. Type quit to exit.\n";
+
+net::IoError failure(const char* message) { return net::IoError::other(message); }
+
+net::Status multi_target(const std::vector<std::string_view>& args, net::BufferedReader& input,
+                         cli::LineSink& out) {
+  if (args.size() != 2 || args[1] != "session") {
+    return failure("expected --invites-stdin session");
+  }
+  net::Result<cli::Targets> targets = cli::Targets::read(input);
+  if (!targets) return targets.error();
+  cli::Targets& all = targets.value();
+  return cli::session(
+      input,
+      [&all](nlohmann::json request) -> net::Result<nlohmann::json> {
+        return all.dispatch(std::move(request));
+      },
+      out);
+}
+
+net::Status observe(agent::Agent& agent, const std::vector<std::string_view>& args,
+                    cli::LineSink& out) {
+  net::Result<agent::Observation> observation = agent.observe();
+  if (!observation) return observation.error();
+  if (args.size() >= 3) {
+    net::Result<std::vector<std::uint8_t>> png = observation.value().png();
+    if (!png) return png.error();
+    net::Status written = cli::write_file_atomically(std::string(args[2]), png.value());
+    if (!written) return written;
+  }
+  return out.write_line(cli::reply_line(observation.value().metadata()));
+}
+
+net::Status run(const std::vector<std::string_view>& args, cli::LineSink& out) {
+  if (args.empty() || args[0] == "--help") return out.write_line(kHelp);
+
+  // Standard input is read through this one buffer for the whole run, so the session
+  // finds every byte behind the invitation line.
+  net::FdSource stdin_source(STDIN_FILENO);
+  net::BufferedReader input(stdin_source);
+  if (args[0] == "--invites-stdin") return multi_target(args, input, out);
+
+  net::Result<agent::Agent> opened = agent::Agent::from_source(args[0], input);
+  if (!opened) return opened.error();
+  agent::Agent& agent = opened.value();
+
+  const std::string_view word = args.size() >= 2 ? args[1] : std::string_view("observe");
+  if (word == "observe") return observe(agent, args, out);
+  if (word == "list_windows") {
+    net::Result<nlohmann::json> windows = agent.list_windows();
+    if (!windows) return windows.error();
+    return out.write_line(cli::reply_line(windows.value()));
+  }
+  if (word == "session") return cli::session(input, agent, out);
+  return failure("expected observe, list_windows or session");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader that has gone away is a write failure to report, not a signal to die of.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+  cli::FdSink out(STDOUT_FILENO);
+  const net::Status status = run(args, out);
+  if (status) return 0;
+  std::string line = "Error: " + status.error().diagnostic() + "\n";
+  cli::FdSink(STDERR_FILENO).write_line(line);
+  return 1;
+}
