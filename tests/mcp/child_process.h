@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,7 +43,9 @@ class ChildProcess {
     argv.push_back(nullptr);
     const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
+    // The read end of the input stays open here too: writes never fail because the child
+    // exited early, and what it left unread can be counted.
+    in_read_ = in[0];
     ::close(out[1]);
     ::close(err[1]);
     in_ = in[1];
@@ -58,6 +61,7 @@ class ChildProcess {
       int status = 0;
       ::waitpid(pid_, &status, 0);
     }
+    if (in_read_ >= 0) ::close(in_read_);
     if (out_ >= 0) ::close(out_);
     if (err_ >= 0) ::close(err_);
   }
@@ -77,8 +81,12 @@ class ChildProcess {
     in_ = -1;
   }
 
-  // The input's write end, for tests that check what the child left unread.
-  int input_fd() const { return in_; }
+  // Bytes written to the input that nobody has read.
+  std::size_t unread_input() const {
+    int pending = 0;
+    if (::ioctl(in_read_, FIONREAD, &pending) != 0) return 0;
+    return static_cast<std::size_t>(pending);
+  }
 
   // One line from standard output without its line feed; nothing on end or time-out.
   std::optional<std::string> read_line(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
@@ -135,6 +143,7 @@ class ChildProcess {
 
   pid_t pid_ = -1;
   int in_ = -1;
+  int in_read_ = -1;
   int out_ = -1;
   int err_ = -1;
   std::string out_buffer_;

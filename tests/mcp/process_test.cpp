@@ -1,6 +1,4 @@
 // The orvix-mcp program itself on pipes, against the synthetic host over real TLS.
-#include <sys/ioctl.h>
-
 #include <string>
 #include <vector>
 
@@ -47,12 +45,6 @@ json result_of(ChildProcess& child, int id) {
   return response.value("result", json());
 }
 
-std::size_t unread_input(const ChildProcess& child) {
-  int pending = 0;
-  ::ioctl(child.input_fd(), FIONREAD, &pending);
-  return static_cast<std::size_t>(pending);
-}
-
 TEST(Program, ArgumentErrorsReadNothing) {
   const struct {
     std::vector<std::string> args;
@@ -75,7 +67,7 @@ TEST(Program, ArgumentErrorsReadNothing) {
     EXPECT_EQ(child.wait(), 1);
     EXPECT_EQ(child.error_output(), c.message);
     EXPECT_EQ(child.rest_of_output(), "");
-    EXPECT_EQ(unread_input(child), input.size()) << "standard input is left alone";
+    EXPECT_EQ(child.unread_input(), input.size()) << "standard input is left alone";
   }
 }
 
