@@ -13,7 +13,7 @@ using waits_test::ScriptedWindow;
 // by each test.
 struct Form {
   Form() : w(s) {
-    w.controls = {control("save", "Save")};
+    w.controls = Json::array({control("save", "Save")});
     w.full();
     auto o = s.agent.observe();
     EXPECT_TRUE(o);
@@ -58,7 +58,7 @@ TEST(ActAndWait, RefusalsBeforeAnythingIsSent) {
 
 TEST(ActAndWait, AlreadyPresentIgnoresIdAndPosition) {
   Form f;
-  f.w.controls = {control("save", "Save"), control("", "Saved", true, {-500, -500, 1, 1})};
+  f.w.controls = Json::array({control("save", "Save"), control("", "Saved", true, {-500, -500, 1, 1})});
   f.w.same();
   ASSERT_TRUE(f.s.agent.observe());
   EXPECT_EQ(f.s.agent.act_and_wait(f.args({{"frame", "f2"}})), refused("already_present"));
@@ -94,7 +94,7 @@ TEST(ActAndWait, AcknowledgedOutcomes) {
   {
     Form f;  // verified
     f.w.reply({{"ok", true}});
-    f.w.controls = {control("save", "Save"), control("done", "Saved")};
+    f.w.controls = Json::array({control("save", "Save"), control("done", "Saved")});
     f.w.same();
     Json r = f.s.agent.act_and_wait(f.args());
     EXPECT_EQ(r["ok"], true);
@@ -118,7 +118,7 @@ TEST(ActAndWait, AcknowledgedOutcomes) {
     Form f;  // found, but in another window
     f.w.reply({{"ok", true}});
     f.w.xid = 78;
-    f.w.controls = {control("done", "Saved")};
+    f.w.controls = Json::array({control("done", "Saved")});
     f.w.same();
     EXPECT_EQ(f.s.agent.act_and_wait(f.args()),
               Json({{"acknowledged", true}, {"error", "window_changed"}, {"ok", false},

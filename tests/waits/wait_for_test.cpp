@@ -52,7 +52,7 @@ TEST(WaitOptions, Table) {
 TEST(WaitFor, MatchesAtTheFirstPoll) {
   Session s;
   ScriptedWindow w(s);
-  w.controls = {control("b1", "OK"), control("b2", "Cancel")};
+  w.controls = Json::array({control("b1", "OK"), control("b2", "Cancel")});
   w.full();
   auto r = s.agent.wait_for({{"name", "OK"}});
   ASSERT_TRUE(r) << r.error().message;
@@ -86,7 +86,7 @@ TEST(WaitFor, ControlAppearsAtTheThirdPoll) {
   ScriptedWindow w(s);
   w.full();
   w.same();
-  w.controls = {control("b1", "OK")};
+  w.controls = Json::array({control("b1", "OK")});
   w.same();
   auto r = s.agent.wait_for({{"name", "OK"}});
   ASSERT_TRUE(r);
@@ -100,7 +100,7 @@ TEST(WaitFor, ControlAppearsAtTheThirdPoll) {
 TEST(WaitFor, TwoMatchesAreAmbiguousAtOnce) {
   Session s;
   ScriptedWindow w(s);
-  w.controls = {control("b1", "OK"), control("b2", "OK")};
+  w.controls = Json::array({control("b1", "OK"), control("b2", "OK")});
   w.full();
   auto r = s.agent.wait_for({{"name", "OK"}, {"stable_ms", 300}});
   ASSERT_TRUE(r);
@@ -111,7 +111,7 @@ TEST(WaitFor, StabilityNeedsAStillWindow) {
   {
     Session s;  // patches keep coming: never stable
     ScriptedWindow w(s);
-    w.controls = {control("b1", "OK")};
+    w.controls = Json::array({control("b1", "OK")});
     w.full();
     for (std::uint32_t i = 0; i < 40; ++i) w.patch({0, 0, 4, 4}, i);
     auto r = s.agent.wait_for({{"name", "OK"}, {"stable_ms", 300}, {"timeout_ms", 1000}});
@@ -121,7 +121,7 @@ TEST(WaitFor, StabilityNeedsAStillWindow) {
   {
     Session s;  // same frames: stable once 300 ms passed since the candidate was recorded
     ScriptedWindow w(s);
-    w.controls = {control("b1", "OK")};
+    w.controls = Json::array({control("b1", "OK")});
     w.full();
     for (int i = 0; i < 10; ++i) w.same();
     auto r = s.agent.wait_for({{"name", "OK"}, {"stable_ms", 300}, {"timeout_ms", 1000}});
@@ -172,7 +172,7 @@ TEST(WaitFor, ALateMatchIsATimeout) {
   Session s;
   ScriptedWindow w(s);
   w.latency = std::chrono::milliseconds(600);
-  w.controls = {control("b1", "OK")};
+  w.controls = Json::array({control("b1", "OK")});
   w.full();
   auto r = s.agent.wait_for({{"name", "OK"}, {"timeout_ms", 500}});
   ASSERT_TRUE(r);
