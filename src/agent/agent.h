@@ -110,6 +110,8 @@ class Agent {
   const decoder::Decoder& decoder() const { return *decoder_; }
   decoder::Decoder& decoder() { return *decoder_; }
   const std::optional<std::string>& frame_id() const { return frame_id_; }
+  // The session came from an invitation (it carries the invitation's token).
+  bool invited() const { return token_.has_value(); }
   bool is_open() const { return session_ != nullptr; }
   Clock& clock() const { return *clock_; }
 

@@ -29,8 +29,25 @@ struct IoError {
   std::string message;
 
   static IoError other(std::string m) { return {ErrorKind::other, std::move(m)}; }
-  // The form tools print after "Error: ".
-  const std::string& diagnostic() const { return message; }
+  // The form tools print after "Error: ": the message and, in brackets, the kind.
+  std::string diagnostic() const { return message + " (" + kind_name(kind) + ")"; }
+
+  static const char* kind_name(ErrorKind k) {
+    switch (k) {
+      case ErrorKind::other: return "other";
+      case ErrorKind::invalid_data: return "invalid data";
+      case ErrorKind::invalid_input: return "invalid input";
+      case ErrorKind::timed_out: return "timed out";
+      case ErrorKind::unexpected_eof: return "unexpected end of file";
+      case ErrorKind::connection_refused: return "connection refused";
+      case ErrorKind::connection_reset: return "connection reset";
+      case ErrorKind::broken_pipe: return "broken pipe";
+      case ErrorKind::not_connected: return "not connected";
+      case ErrorKind::would_block: return "operation would block";
+      case ErrorKind::interrupted: return "interrupted";
+    }
+    return "other";
+  }
 };
 
 // A value or a failure.

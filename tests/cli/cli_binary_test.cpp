@@ -100,19 +100,19 @@ TEST_F(CliProgram, CommandLineTable) {
       {"--help", {"--help"}, invitation, 0, kHelp, "", false, 0},
       {"--help and more", {"--help", "observe"}, invitation, 0, kHelp, "", false, 0},
       {"--invites-stdin alone", {"--invites-stdin"}, "[]\n", 1, "",
-       "Error: expected --invites-stdin session\n", false, 0},
+       "Error: expected --invites-stdin session (other)\n", false, 0},
       {"--invites-stdin session extra", {"--invites-stdin", "session", "extra"}, "[]\n", 1, "",
-       "Error: expected --invites-stdin session\n", false, 0},
+       "Error: expected --invites-stdin session (other)\n", false, 0},
       {"--invites-stdin observe", {"--invites-stdin", "observe"}, "[]\n", 1, "",
-       "Error: expected --invites-stdin session\n", false, 0},
+       "Error: expected --invites-stdin session (other)\n", false, 0},
       {"a bad invitation list", {"--invites-stdin", "session"}, "[]\n", 1, "",
-       "Error: invalid invitation list\n", true, 0},
+       "Error: invalid invitation list (other)\n", true, 0},
       {"a socket as the source", {"/tmp/orvix.sock"}, invitation, 1, "",
-       "Error: use --invite-stdin on Windows\n", false, 0},
+       "Error: use --invite-stdin on Windows (other)\n", false, 0},
       {"a bad invitation", {"--invite-stdin"}, "orvix+ai://nowhere\n", 1, "",
-       "Error: invalid AI invitation\n", true, 0},
+       "Error: invalid AI invitation (other)\n", true, 0},
       {"an unknown command word", {"--invite-stdin", "observe_all"}, invitation, 1, "",
-       "Error: expected observe, list_windows or session\n", true, 1},
+       "Error: expected observe, list_windows or session (other)\n", true, 1},
       {"list_windows", {"--invite-stdin", "list_windows", "ignored"}, invitation, 0,
        "{\"error\":\"outside_scope\",\"ok\":false}\n", "", true, 1},
       {"an empty session", {"--invite-stdin", "session"}, invitation + "quit\n", 0, "", "", true, 1},
@@ -206,7 +206,7 @@ TEST_F(CliProgram, SessionEndsWithStatusOneAtAFailedObservation) {
   for (int i = 0; i < 3; ++i) host->push(standin::AiFault::error("window_unavailable"));
   const CliRun r = run({"--invite-stdin", "session"}, script);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error: window_unavailable\n");
+  EXPECT_EQ(r.err, "Error: window_unavailable (other)\n");
   std::vector<std::string> lines;
   std::istringstream out(r.out);
   for (std::string line; std::getline(out, line);) lines.push_back(line);

@@ -50,14 +50,14 @@ TEST(Program, ArgumentErrorsReadNothing) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{}, "Error: usage: orvix-mcp SOCKET|--invite-stdin\n"},
-      {{"--invite-stdin", "--invite-stdin"}, "Error: usage: orvix-mcp SOCKET|--invite-stdin\n"},
-      {{"--invite-stdin", ""}, "Error: usage: orvix-mcp SOCKET|--invite-stdin\n"},
-      {{"/tmp/orvix.sock"}, "Error: use --invite-stdin on Windows\n"},
-      {{"--invite-stdin "}, "Error: use --invite-stdin on Windows\n"},
-      {{"--INVITE-STDIN"}, "Error: use --invite-stdin on Windows\n"},
-      {{""}, "Error: use --invite-stdin on Windows\n"},
-      {{"--invite-stdin\xFF"}, "Error: use --invite-stdin on Windows\n"},
+      {{}, "Error: usage: orvix-mcp SOCKET|--invite-stdin (invalid input)\n"},
+      {{"--invite-stdin", "--invite-stdin"}, "Error: usage: orvix-mcp SOCKET|--invite-stdin (invalid input)\n"},
+      {{"--invite-stdin", ""}, "Error: usage: orvix-mcp SOCKET|--invite-stdin (invalid input)\n"},
+      {{"/tmp/orvix.sock"}, "Error: use --invite-stdin on Windows (other)\n"},
+      {{"--invite-stdin "}, "Error: use --invite-stdin on Windows (other)\n"},
+      {{"--INVITE-STDIN"}, "Error: use --invite-stdin on Windows (other)\n"},
+      {{""}, "Error: use --invite-stdin on Windows (other)\n"},
+      {{"--invite-stdin\xFF"}, "Error: use --invite-stdin on Windows (other)\n"},
   };
   const std::string input = "orvix+ai://127.0.0.1:1#x.y\n" + request(1, "ping");
   for (const auto& c : cases) {
@@ -80,7 +80,7 @@ TEST(Program, BadInvitationAndWrongPinEndTheProgram) {
     child.write("orvix+ai://8.8.8.8:443#" + s.host->pin() + "." + s.host->token() + "\n");
     child.close_input();
     EXPECT_EQ(child.wait(), 1);
-    EXPECT_EQ(child.error_output(), "Error: invalid AI invitation\n");
+    EXPECT_EQ(child.error_output(), "Error: invalid AI invitation (other)\n");
     EXPECT_EQ(child.rest_of_output(), "");
   }
   {
@@ -122,9 +122,9 @@ TEST(Program, BrokenRequestLinesEndTheProgram) {
     std::string tail;
     const char* error;
   } cases[] = {
-      {R"({"jsonrpc":"2.0","id":2,"method":"ping"})", "Error: incomplete or oversized MCP request\n"},
-      {std::string(1'048'576, ' '), "Error: incomplete or oversized MCP request\n"},
-      {"\"\xC0\xAF\"\n", "Error: stream did not contain valid UTF-8\n"},
+      {R"({"jsonrpc":"2.0","id":2,"method":"ping"})", "Error: incomplete or oversized MCP request (other)\n"},
+      {std::string(1'048'576, ' '), "Error: incomplete or oversized MCP request (other)\n"},
+      {"\"\xC0\xAF\"\n", "Error: stream did not contain valid UTF-8 (invalid data)\n"},
   };
   for (const auto& c : cases) {
     ChildProcess child;

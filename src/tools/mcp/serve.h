@@ -23,7 +23,7 @@ inline constexpr const char* kServerVersion = "0.4.0";
 
 // What the loop keeps between lines. The agent is lent for the session's lifetime.
 struct Session {
-  explicit Session(agent::Agent& a, bool is_invited = true) : agent(a), invited(is_invited) {}
+  explicit Session(agent::Agent& a) : agent(a), invited(a.invited()) {}
 
   agent::Agent& agent;
   bool invited;                      // the agent holds an invitation token
@@ -38,8 +38,7 @@ std::optional<std::string> handle_line(Session& session, std::string_view line);
 // Serves `input` until it ends at a line boundary (success). Stops with the failure of a
 // read (invalid UTF-8 included), "incomplete or oversized MCP request" for a line without
 // a line feed, or the failure of a write to `output_fd`. The agent is dropped on return,
-// which closes its connection. An agent built from an invitation always holds its token,
-// so the session is an invited one.
+// which closes its connection.
 net::Status serve(agent::Agent agent, net::BufferedReader& input, int output_fd);
 
 }  // namespace native
