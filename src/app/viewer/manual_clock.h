@@ -1,0 +1,36 @@
+// A virtual ViewerClock for tests: time stands still until advance() moves it on, firing
+// every timer that falls due on the way, in time order (equal times in start order).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/viewer/viewer_clock.h"
+
+namespace viewer {
+
+class ManualClock final : public ViewerClock {
+ public:
+  ManualClock() = default;
+  ManualClock(const ManualClock&) = delete;
+  ManualClock& operator=(const ManualClock&) = delete;
+  ~ManualClock() override;
+
+  std::int64_t now() const override { return now_; }
+  std::unique_ptr<ViewerTimer> timer(bool repeat, std::function<void()> fire) override;
+
+  // Moves time on by `ms` (nothing for zero or less), firing due timers as it goes.
+  void advance(std::int64_t ms);
+
+ private:
+  class Timer;
+  friend class Timer;
+
+  std::int64_t now_ = 0;
+  std::uint64_t starts_ = 0;     // start counter, orders timers due at the same time
+  std::vector<Timer*> timers_;   // every live timer of this clock
+};
+
+}  // namespace viewer

@@ -1,0 +1,47 @@
+#include "app/viewer/viewer_clock.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <utility>
+
+namespace viewer {
+namespace {
+
+class QtTimer final : public ViewerTimer {
+ public:
+  QtTimer(bool repeat, std::function<void()> fire) : fire_(std::move(fire)) {
+    timer_.setSingleShot(!repeat);
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { fire_(); });
+  }
+  void start(int ms) override { timer_.start(ms < 0 ? 0 : ms); }
+  void stop() override { timer_.stop(); }
+  bool active() const override { return timer_.isActive(); }
+
+ private:
+  std::function<void()> fire_;
+  QTimer timer_;
+};
+
+class QtClock final : public ViewerClock {
+ public:
+  QtClock() { elapsed_.start(); }
+  std::int64_t now() const override { return elapsed_.elapsed(); }
+  std::unique_ptr<ViewerTimer> timer(bool repeat, std::function<void()> fire) override {
+    return std::make_unique<QtTimer>(repeat, std::move(fire));
+  }
+
+ private:
+  QElapsedTimer elapsed_;
+};
+
+}  // namespace
+
+ViewerClock& qtClock() {
+  static QtClock clock;
+  return clock;
+}
+
+}  // namespace viewer
