@@ -3,7 +3,7 @@
 #include "agent/agent.h"
 #include "agent/reply_fields.h"
 #include "agent/region/template.h"
-#include "json/equal.h"
+#include "agent/window_identity.h"
 
 namespace agent {
 
@@ -32,14 +32,11 @@ net::Result<nlohmann::json> Agent::locate(const nlohmann::json& args) {
   if (const auto* code = std::get_if<std::string_view>(&cropped)) return refusal(*code);
   const region::Template& pattern = std::get<region::Template>(cropped);
 
-  const nlohmann::json xid = window_xid(decoder_->window());
+  const WindowIdentity before = WindowIdentity::of(*decoder_);
   auto observed = observe();
   if (!observed) return observed.error();
   frame_id_.reset();
-  if (!json::same(window_xid(decoder_->window()), xid) || decoder_->width() != width ||
-      decoder_->height() != height) {
-    return refusal("window_changed");
-  }
+  if (!before.shown_by(*decoder_)) return refusal("window_changed");
   const region::FindResult found = pattern.find(decoder_->canvas(), width, *search, kSearchBudget);
   if (const auto* code = std::get_if<std::string_view>(&found)) return refusal(*code);
   const region::Match& m = std::get<region::Match>(found);

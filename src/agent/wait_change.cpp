@@ -6,7 +6,7 @@
 #include "agent/reply_fields.h"
 #include "agent/deadline.h"
 #include "agent/region/region.h"
-#include "json/equal.h"
+#include "agent/window_identity.h"
 
 namespace agent {
 
@@ -43,9 +43,7 @@ net::Result<nlohmann::json> Agent::wait_change(const nlohmann::json& args) {
 
   const std::vector<std::uint8_t> base_image = decoder_->canvas();
   const std::uint64_t base = decoder_->seq();
-  const nlohmann::json xid = window_xid(decoder_->window());
-  const std::uint64_t width = decoder_->width();
-  const std::uint64_t height = decoder_->height();
+  const WindowIdentity before = WindowIdentity::of(*decoder_);
 
   const Deadline deadline(*clock_, *timeout);
   std::uint64_t polls = 0;
@@ -55,12 +53,9 @@ net::Result<nlohmann::json> Agent::wait_change(const nlohmann::json& args) {
     auto observed = observe();
     if (!observed) return observed.error();
     frame_id_.reset();
-    if (!json::same(window_xid(decoder_->window()), xid) || decoder_->width() != width ||
-        decoder_->height() != height) {
-      return refusal("window_changed");
-    }
+    if (!before.shown_by(*decoder_)) return refusal("window_changed");
     const region::ChangeCount changed =
-        region::Region::changes(*region, base_image, decoder_->canvas(), width);
+        region::Region::changes(*region, base_image, decoder_->canvas(), before.width);
     ++polls;
     if (deadline.passed()) return timed_out();
     if (changed.count >= *min_pixels) {
