@@ -74,10 +74,12 @@ std::string certificate_pin(X509* cert) {
 }
 
 // Picks the first of the server's protocols that the client offered; none when the
-// server has none or there is no overlap (then the handshake goes on without ALPN).
-int select_protocol(SSL* /*ssl*/, const unsigned char** out, unsigned char* outlen,
+// server has none or there is no overlap (then the handshake goes on without ALPN). A
+// connection's own list (its app data, set by serve_on) replaces the server's.
+int select_protocol(SSL* ssl, const unsigned char** out, unsigned char* outlen,
                     const unsigned char* in, unsigned int inlen, void* arg) {
-  const auto* protocols = static_cast<const std::vector<std::string>*>(arg);
+  const void* own = SSL_get_app_data(ssl);
+  const auto* protocols = static_cast<const std::vector<std::string>*>(own != nullptr ? own : arg);
   for (const std::string& wanted : *protocols) {
     for (unsigned int i = 0; i < inlen;) {
       const unsigned int len = in[i];
@@ -186,6 +188,11 @@ class Server final : public TlsServer {
   std::string pin() const override { return pin_; }
   int accepted() const override { return accepted_.load(); }
 
+  bool serve_on(int fd, const std::vector<std::string>& protocols,
+                const Handler& handler) override {
+    return run(fd, &protocols, handler);
+  }
+
  private:
   struct Entry {
     int fd = -1;
@@ -233,15 +240,22 @@ class Server final : public TlsServer {
     }
   }
 
-  void serve(Entry& entry) {
+  // The handshake on `fd` and then `handler`; `protocols` replaces the server's list
+  // when given. True when the handshake succeeded.
+  bool run(int fd, const std::vector<std::string>* protocols, const Handler& handler) {
     ERR_clear_error();
+    bool shook = false;
     SSL* ssl = SSL_new(ctx_);
-    BIO* bio = ssl != nullptr ? net::new_socket_bio(entry.fd) : nullptr;
+    BIO* bio = ssl != nullptr ? net::new_socket_bio(fd) : nullptr;
     if (bio != nullptr) {
       SSL_set_bio(ssl, bio, bio);
+      if (protocols != nullptr) {
+        SSL_set_app_data(ssl, const_cast<std::vector<std::string>*>(protocols));
+      }
       if (SSL_accept(ssl) == 1) {
-        Connection connection(ssl, entry.fd);
-        handler_(connection);
+        shook = true;
+        Connection connection(ssl, fd);
+        handler(connection);
       }
     }
     if (ssl != nullptr) {
@@ -249,6 +263,11 @@ class Server final : public TlsServer {
       SSL_free(ssl);
     }
     ERR_clear_error();
+    return shook;
+  }
+
+  void serve(Entry& entry) {
+    run(entry.fd, nullptr, handler_);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ::close(entry.fd);

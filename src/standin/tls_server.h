@@ -42,6 +42,15 @@ class TlsServer {
   virtual std::string pin() const = 0;
   // How many TCP connections were accepted (handshake or not).
   virtual int accepted() const = 0;
+
+  // Runs TLS as the server on `fd`, a socket someone else accepted (a relay's, after its
+  // plain-text exchange), on the calling thread: the handshake with this server's
+  // certificate, selecting from `protocols` in place of the server's list, then `handler`.
+  // The socket stays the caller's: it is neither shut down nor closed here, and the
+  // caller ends a blocked handler by shutting it down. Returns false when the handshake
+  // fails. The server must outlive the call.
+  virtual bool serve_on(int fd, const std::vector<std::string>& protocols,
+                        const Handler& handler) = 0;
 };
 
 }  // namespace standin

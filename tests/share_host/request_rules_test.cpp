@@ -1,0 +1,110 @@
+// The request rules the host enforces, checked without any network.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "standin/json_shape.h"
+#include "standin/viewer_requests.h"
+
+namespace {
+
+using standin::requests::FrameContext;
+
+FrameContext tls_after_frame(std::uint64_t seq) {
+  FrameContext c;
+  c.secure = true;
+  c.has_frame = true;
+  c.last_seq = seq;
+  c.width = 640;
+  c.height = 360;
+  return c;
+}
+
+TEST(ShareHostRules, CompactObjectKeysSeeOrderWhiteSpaceAndRepeats) {
+  EXPECT_EQ(standin::compact_object_keys(R"({"op":"live","base":{"a":1},"t":"x, \"y\": z"})"),
+            (std::vector<std::string>{"op", "base", "t"}));
+  for (const char* bad : {R"({"op": "live"})", R"({"op":"live"} )", R"({"a":1,"a":2})",
+                          R"({"a":{"b":1,"b":2}})", R"({"a":1}{})", R"(["a"])", ""}) {
+    EXPECT_FALSE(standin::compact_object_keys(bad).has_value()) << bad;
+  }
+}
+
+TEST(ShareHostRules, FrameRequestKeysComeInOrderUnderTheirConditions) {
+  FrameContext granted = tls_after_frame(4);
+  granted.control = granted.sound = granted.follow = true;
+  FrameContext plain;  // loopback, before any frame
+  FrameContext no_rights = tls_after_frame(4);
+
+  struct Case {
+    const char* line;
+    const FrameContext* context;
+    bool ok;
+  };
+  const Case cases[] = {
+      {R"({"op":"live","base":null,"token":"t"})", &plain, true},
+      {R"({"op":"live","token":"t","base":null})", &plain, false},  // order
+      {R"({"op":"live","base":null})", &plain, false},               // no token
+      {R"({"op":"live","base":-0,"token":"t"})", &plain, false},
+      {R"({"op":"live","base":4,"sound":"mute","token":"t"})", &plain, false},  // not secure
+      {R"({"op":"live","base":null,"sound":"mute","token":"t"})", &granted, false},
+      {R"({"op":"live","base":4,"token":"t"})", &granted, false},  // sound owed
+      {R"({"op":"live","base":4,"sound":"loud","token":"t"})", &granted, false},
+      {R"({"op":"live","base":4,"sound":"delta","input":[{"kind":"move","x":1,"y":2}],"quality":1080,"follow":true,"token":"t"})",
+       &granted, true},
+      {R"({"op":"live","base":4,"sound":"delta","quality":900,"token":"t"})", &granted, false},
+      {R"({"op":"live","base":4,"follow":true,"token":"t"})", &no_rights, false},
+      {R"({"op":"live","base":4,"input":[{"kind":"move","x":1,"y":2}],"token":"t"})", &no_rights, false},
+      {R"({"op":"live","base":3,"sound":"mute","input":[{"kind":"move","x":1,"y":2}],"token":"t"})",
+       &granted, false},  // input for an older frame
+      {R"({"op":"live","base":4,"sound":"mute","input":[{"x":1,"kind":"move","y":2}],"token":"t"})",
+       &granted, false},  // entry keys out of order
+      {R"({"op":"live","base":4,"sound":"mute","input":[{"kind":"move","x":640,"y":2}],"token":"t"})",
+       &granted, false},  // outside the picture
+      {R"({"op":"live","base":4,"sound":"mute","input":[{"kind":"clipRead"},{"kind":"key","key":"a"}],"token":"t"})",
+       &granted, false},  // side entry not alone
+      {R"({"op":"live","base":4,"sound":"mute","input":[{"kind":"resolution","width":800,"height":600}],"token":"t"})",
+       &granted, true},
+      {R"({"op":"live","base":4,"sound":"mute","input":[],"token":"t"})", &granted, false},
+  };
+  for (const Case& c : cases) {
+    standin::requests::FrameRequest request;
+    const std::string problem = standin::requests::check_frame(c.line, *c.context, request);
+    EXPECT_EQ(problem.empty(), c.ok) << c.line << ": " << problem;
+    EXPECT_EQ(problem.find("\"t\""), std::string::npos) << "a problem text quotes the token";
+  }
+
+  std::string nine = R"({"op":"live","base":4,"sound":"mute","input":[)";
+  for (int i = 0; i < 9; ++i) nine += std::string(i ? "," : "") + R"({"kind":"key","key":"a"})";
+  standin::requests::FrameRequest request;
+  EXPECT_FALSE(standin::requests::check_frame(nine + R"(],"token":"t"})", granted, request).empty());
+}
+
+TEST(ShareHostRules, LaneAndLoginRequestsHaveExactlyTheirKeys) {
+  standin::requests::LaneRequest lane;
+  EXPECT_EQ(standin::requests::check_lane(
+                R"({"op":"input","token":"k","base":7,"input":[{"kind":"click","x":3,"y":4,"button":"left","count":2}]})",
+                640, 360, lane),
+            "");
+  EXPECT_EQ(lane.base, 7u);
+  for (const char* bad :
+       {R"({"op":"input","base":7,"token":"k","input":[{"kind":"key","key":"a"}]})",
+        R"({"op":"input","token":"k","base":7,"input":[{"kind":"clipRead"}]})",
+        R"({"op":"input","token":"k","base":7,"input":[]})"}) {
+    EXPECT_NE(standin::requests::check_lane(bad, 640, 360, lane), "") << bad;
+  }
+
+  std::string password;
+  std::string longest;
+  for (int i = 0; i < 128; ++i) longest += "\xC3\xA9";  // 128 code points, 256 bytes
+  EXPECT_EQ(standin::requests::check_login(R"({"op":"login","password":")" + longest + "\"}", password), "");
+  EXPECT_EQ(password, longest);
+  for (const std::string& bad :
+       {R"({"op":"login","password":")" + longest + "e\"}", std::string(R"({"op":"login","password":""})"),
+        std::string(R"({"password":"x","op":"login"})")}) {
+    const std::string problem = standin::requests::check_login(bad, password);
+    EXPECT_NE(problem, "");
+    EXPECT_EQ(problem.find(longest), std::string::npos);
+  }
+}
+
+}  // namespace
