@@ -155,7 +155,7 @@ Json ShareHost::lane_grant() const {
 std::string ShareHost::rotate_lane_token() {
   std::lock_guard<std::mutex> lock(mutex_);
   lane_token_ = share::random_hex(32);
-  lane_seqs_.clear();
+  lane_grants_.clear();
   // Side data that carried the old token now carries the new one.
   const auto it = side_data_.find("inputLane");
   if (it != side_data_.end() && it->is_string()) *it = lane_token_;

@@ -15,8 +15,13 @@
 // null gives a full frame, with the connection's last seq a patch of what changed or a
 // "same" frame, with a control delta when the list changed; a new size or window gives a
 // full frame. The side data set by set_side_data() is merged into every frame; a frame
-// request that carried input gets "inputOk": true. A frame that carries "desktop",
-// "control" and "instant" true and the current lane token grants the lane for its seq.
+// request that carried input gets "inputOk": true (side data may override it), and a lone
+// "resolution" entry resizes the picture (restore: back to the starting size). A frame
+// that carries "desktop", "control" and "instant" true and the current lane token grants
+// the lane for its seq; lane input for one of the last two such frames is confirmed,
+// older input gets "expired_frame", a wrong lane token "unauthorized". The login answers
+// the password with the token, a wrong one with "bad_password", and every login after
+// `max_bad_logins` wrong ones with "rate_limited".
 //
 // The host is strict: a request that breaks the protocol (key order, conditional keys,
 // compact form, line limits, bytes after the line, HTTP method, path or headers, relay
@@ -45,6 +50,7 @@
 #include "standin/share_fault.h"
 #include "standin/tcp_listener.h"
 #include "standin/tls_server.h"
+#include "standin/viewer_requests.h"
 
 namespace standin {
 
@@ -106,7 +112,8 @@ class ShareHost {
   // {"control":true,"desktop":true,"inputLane":LANE TOKEN,"instant":true}: side data that
   // grants the input lane.
   nlohmann::json lane_grant() const;
-  // A new lane token; grants of earlier frames end. Returns it.
+  // A new lane token; grants of earlier frames end, and side data that carries the old
+  // token carries the new one. Returns it.
   std::string rotate_lane_token();
 
   // The side data merged into every frame from now on (an object).
@@ -160,7 +167,7 @@ class ShareHost {
   std::string frame_reply(FrameSession& session, std::optional<std::uint64_t> base,
                           const nlohmann::ordered_json& input, const ShareFault& fault);
   bool apply_resolution(const nlohmann::ordered_json& input);
-  std::string lane_reply(std::uint64_t base, const std::string& token);
+  std::string lane_reply(const requests::LaneRequest& request);
   std::string login_reply(const std::string& password);
   // Reads and drops whatever comes until the client closes; bytes are a violation.
   void drain(net::Channel& channel);
@@ -174,7 +181,11 @@ class ShareHost {
   std::condition_variable wake_;
   bool stopping_ = false;
   std::string lane_token_;
-  std::deque<std::uint64_t> lane_seqs_;  // seqs of the latest frames that granted the lane
+  struct LaneGrant {
+    std::uint64_t seq;
+    std::uint32_t width, height;  // the frame's picture, which bounds the input made for it
+  };
+  std::deque<LaneGrant> lane_grants_;  // the latest frames that granted the lane
   nlohmann::json side_data_;
   Picture picture_;
   std::string title_;

@@ -117,19 +117,24 @@ std::string ShareHost::frame_reply(FrameSession& session, std::optional<std::uin
   const auto lane = message.find("inputLane");
   if (flag(message, "desktop") && flag(message, "control") && flag(message, "instant") &&
       lane != message.end() && *lane == lane_token_) {
-    lane_seqs_.push_back(built.seq);
-    while (lane_seqs_.size() > kLaneGrantsKept) lane_seqs_.pop_front();
+    lane_grants_.push_back({built.seq, built.picture.width, built.picture.height});
+    while (lane_grants_.size() > kLaneGrantsKept) lane_grants_.pop_front();
   } else {
-    lane_seqs_.clear();
+    lane_grants_.clear();
   }
   encoder.accept(std::move(built));
   return reply;
 }
 
-std::string ShareHost::lane_reply(std::uint64_t base, const std::string& token) {
-  if (token != lane_token_) return share::error_reply("unauthorized");
-  if (std::find(lane_seqs_.begin(), lane_seqs_.end(), base) == lane_seqs_.end()) {
-    return share::error_reply("expired_frame");
+std::string ShareHost::lane_reply(const requests::LaneRequest& request) {
+  if (request.token != lane_token_) return share::error_reply("unauthorized");
+  const auto grant = std::find_if(lane_grants_.begin(), lane_grants_.end(),
+                                  [&](const LaneGrant& g) { return g.seq == request.base; });
+  if (grant == lane_grants_.end()) return share::error_reply("expired_frame");
+  if (std::string p = requests::check_entries(request.input, true, grant->width, grant->height);
+      !p.empty()) {
+    violation("lane request: " + p);
+    return share::error_reply("invalid_request");
   }
   return R"({"inputOk":true,"ok":true})";
 }

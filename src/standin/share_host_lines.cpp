@@ -146,13 +146,13 @@ void ShareHost::serve_lines(Link& link, Origin origin) {
       limit = share::kLaneReplyLimit;
       fault = next_fault(lane_faults_);
       requests::LaneRequest request;
-      if (std::string p = requests::check_lane(text, picture_.width, picture_.height, request);
-          !p.empty()) {
+      // Positions are checked against the granted frame's size by lane_reply.
+      if (std::string p = requests::check_lane(text, 0, 0, request); !p.empty()) {
         refuse(lock, std::move(p), "invalid_request");
         return;
       }
       if (!wait(lock, fault.delay)) return;
-      reply = lane_reply(request.base, request.token);
+      reply = lane_reply(request);
     } else {
       limit = share::kLoginReplyLimit;
       fault = next_fault(login_faults_);
