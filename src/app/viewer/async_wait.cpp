@@ -1,0 +1,61 @@
+#include "app/viewer/async_wait.h"
+
+#include <QCoreApplication>
+
+namespace viewer {
+
+Deadline earlier(Deadline a, Deadline b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+Deadline after(std::chrono::milliseconds span) { return Clock::now() + span; }
+
+Waiter::Waiter(Deadline deadline, const CancelToken& token) : deadline_(deadline) {
+  if (!token.live()) {
+    wake(Woken::cancelled);
+    return;
+  }
+  if (CancelSource* source = token.source()) {
+    connections_.push_back(QObject::connect(source, &CancelSource::cancelled, &context_,
+                                            [this] { wake(Woken::cancelled); }));
+    connections_.push_back(QObject::connect(source, &QObject::destroyed, &context_,
+                                            [this] { wake(Woken::cancelled); }));
+  }
+  if (deadline_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now());
+    if (left.count() <= 0) {
+      wake(Woken::timeout);
+      return;
+    }
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, &context_, [this] { wake(Woken::timeout); });
+    timer_.start(left);
+  }
+}
+
+Waiter::~Waiter() {
+  for (const auto& connection : connections_) QObject::disconnect(connection);
+}
+
+void Waiter::watchDestroyed(QObject* object) {
+  connections_.push_back(QObject::connect(object, &QObject::destroyed, &context_,
+                                          [this] { wake(Woken::event); }));
+}
+
+void Waiter::wake(Woken why) {
+  if (woken_) return;
+  woken_ = why;
+  timer_.stop();
+  for (const auto& connection : connections_) QObject::disconnect(connection);
+  connections_.clear();
+  if (!handle_) return;  // not suspended yet: await_ready sees it
+  // Resumed from the event loop, outside the emitting object's signal.
+  const std::coroutine_handle<> handle = handle_;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+}
+
+}  // namespace viewer

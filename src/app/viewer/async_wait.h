@@ -1,0 +1,96 @@
+// Waiting inside the viewer's coroutines on the UI event loop.
+//
+// Waiter suspends one coroutine until the first of: a watched signal, the destruction of a
+// watched object, a deadline, or a cancellation. It always resumes — nothing it watches
+// can leave the coroutine suspended for good — and it resumes from the event loop, never
+// inside the signal that woke it, so the resumed code may delete the sender.
+//
+// Cancellation is a connection generation: a CancelToken taken from a CancelSource stays
+// live until the source is cancelled (its generation moves on) or destroyed. Code that
+// awaits checks its token after every wait and stops when it is no longer live.
+#pragma once
+
+#include <chrono>
+#include <coroutine>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/viewer/cancel_source.h"
+#include "app/viewer/client_native.h"
+
+namespace viewer {
+
+using Clock = std::chrono::steady_clock;
+using Deadline = std::optional<Clock::time_point>;
+
+// The earlier of two deadlines (an absent one is no limit).
+Deadline earlier(Deadline a, Deadline b);
+Deadline after(std::chrono::milliseconds span);
+
+class CancelToken {
+ public:
+  CancelToken() = default;  // never cancelled
+  explicit CancelToken(CancelSource* source)
+      : source_(source), generation_(source->generation()), bound_(true) {}
+
+  bool live() const {
+    return !bound_ || (source_ && source_->generation() == generation_);
+  }
+  CancelSource* source() const { return source_.data(); }
+
+ private:
+  QPointer<CancelSource> source_;
+  std::uint64_t generation_ = 0;
+  bool bound_ = false;
+};
+
+enum class Woken { event, timeout, cancelled };
+
+class Waiter {
+ public:
+  explicit Waiter(Deadline deadline = std::nullopt, const CancelToken& token = {});
+  Waiter(const Waiter&) = delete;
+  Waiter& operator=(const Waiter&) = delete;
+  ~Waiter();
+
+  // Wakes on `signal` of `sender`, and when `sender` is destroyed.
+  template <class Sender, class Signal>
+  Waiter& on(Sender* sender, Signal signal) {
+    if (sender == nullptr) {
+      wake(Woken::event);
+      return *this;
+    }
+    connections_.push_back(
+        QObject::connect(sender, signal, &context_, [this](auto&&...) { wake(Woken::event); }));
+    watchDestroyed(sender);
+    return *this;
+  }
+
+  // `co_await waiter.wait()`: a small copyable handle on this waiter (GCC 12 copies an
+  // lvalue awaiter that await_transform returns by reference).
+  struct Awaiter {
+    Waiter* waiter;
+    bool await_ready() const noexcept { return waiter->woken_.has_value(); }
+    void await_suspend(std::coroutine_handle<> handle) { waiter->handle_ = handle; }
+    Woken await_resume() const noexcept { return *waiter->woken_; }
+  };
+  Awaiter wait() { return Awaiter{this}; }
+
+ private:
+  void watchDestroyed(QObject* object);
+  void wake(Woken why);
+
+  QObject context_;
+  QTimer timer_;
+  std::vector<QMetaObject::Connection> connections_;
+  std::optional<Woken> woken_;
+  std::coroutine_handle<> handle_;
+  Deadline deadline_;
+};
+
+}  // namespace viewer

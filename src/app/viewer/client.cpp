@@ -1,0 +1,351 @@
+// OrvixTransport: frame requests over the stream forms and the loopback HTTP form.
+#include "app/viewer/client.h"
+
+#include <cerrno>
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QUrl>
+
+#include "app/viewer/tls_pin.h"
+
+namespace viewer {
+
+namespace {
+
+ViewerError closedError() { return ViewerError::state("closed"); }
+
+bool isSecure(const QString& endpoint) {
+  return home::relayMatch(endpoint).has_value() || tlsAddress(endpoint).has_value();
+}
+
+// The state error for a short reply with "ok" false.
+std::string remoteCode(const nlohmann::json& reply) {
+  const auto error = reply.find("error");
+  if (error == reply.end() || !error->is_string()) return "remote_error";
+  const std::string& code = error->get_ref<const std::string&>();
+  if (code == "unauthorized" || code == "forbidden" || code == "invalid_token" ||
+      code == "auth_failed") {
+    return "unauthorized";
+  }
+  if (code == "busy" || code == "unavailable" || code == "capture_failed") return code;
+  if (code == "window_changed" || code == "window_unavailable") return "window_changed";
+  return "remote_error";
+}
+
+// Compact JSON, never throwing (text that is not UTF-8 is replaced).
+std::string compact(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// Aborts the reply and deletes it from the event loop however the request ends.
+struct ReplyOwner {
+  QPointer<QNetworkReply> reply;
+  ~ReplyOwner() {
+    if (!reply) return;
+    if (!reply->isFinished()) reply->abort();
+    reply->deleteLater();
+  }
+};
+
+ViewerError httpFailure(const QNetworkReply& reply) {
+  switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+      return ViewerError::socket("connection_refused", ECONNREFUSED);
+    case QNetworkReply::RemoteHostClosedError:
+      return ViewerError::socket("session_closed");
+    case QNetworkReply::TimeoutError:
+      return ViewerError::timeout();
+    case QNetworkReply::OperationCanceledError:
+      return closedError();
+    default:
+      return ViewerError::http("http_failed");
+  }
+}
+
+}  // namespace
+
+OrvixTransport::OrvixTransport(TransportSettings settings, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), endpoint_(endpoint()) {}
+
+OrvixTransport::~OrvixTransport() { close(); }
+
+ViewerError OrvixTransport::failed(ViewerError error) {
+  disconnect();
+  return error;
+}
+
+QCoro::Task<Result<DecodedFrame>> OrvixTransport::read(std::optional<std::uint64_t> base,
+                                                       std::vector<InputEntry> entries) {
+  QPointer<OrvixTransport> self(this);
+  if (laneOpening_) {
+    Waiter waiter;
+    waiter.on(laneOpening_.data(), &CancelSource::cancelled);
+    co_await waiter.wait();
+    if (!self) co_return closedError();
+  }
+  const bool secure = isSecure(endpoint_);
+  if (!entries.empty() &&
+      (!secure || entries.size() > kMaxEntries || !socketTls_ || !socket_ || !base ||
+       base != controlSeq_)) {
+    co_return ViewerError::state("read_only");
+  }
+  controlSeq_.reset();
+  if (!validEndpoint(endpoint_)) co_return ViewerError::state("invalid_endpoint");
+  if (closed_) co_return closedError();
+
+  const Deadline deadline = after(settings_.timeout);
+  Result<Packet> packet;
+  if (endpoint_.startsWith(QLatin1String("http://"))) {
+    nlohmann::ordered_json body;
+    body["op"] = "live";
+    body["base"] = base ? nlohmann::ordered_json(*base) : nlohmann::ordered_json(nullptr);
+    const std::string text = compact(body);
+    packet = co_await post(QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+                           deadline);
+  } else {
+    packet = co_await stream(base, entries, deadline);
+  }
+  if (!self) co_return closedError();
+  if (!packet) co_return failed(packet.error());
+  if (closed_) co_return failed(closedError());
+  co_return finish(std::move(packet.value()), base, secure);
+}
+
+Result<DecodedFrame> OrvixTransport::finish(Packet packet, std::optional<std::uint64_t> base,
+                                            bool secure) {
+  if (packet.length() <= kShortReplyBytes) {
+    const QByteArray bytes = packet.smallReply();
+    const nlohmann::json reply = nlohmann::json::parse(
+        bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (reply.is_discarded()) return failed(ViewerError::format("invalid_json"));
+    if (reply.is_object()) {
+      const auto ok = reply.find("ok");
+      if (ok != reply.end() && ok->is_boolean() && !ok->get<bool>()) {
+        return failed(ViewerError::state(remoteCode(reply)));
+      }
+    }
+  }
+  if (!binding_) {
+    Result<std::unique_ptr<DecoderBinding>> made = DecoderBinding::make();
+    if (!made) return failed(made.error());
+    binding_ = std::move(made.value());
+  }
+  if (!base) binding_->reset();
+  Result<DecodedFrame> frame = binding_->apply(packet, secure);
+  if (!frame) return failed(frame.error());
+  if (frame->control && frame->desktop && frame->instant && tlsAddress(endpoint_)) {
+    setLane(binding_->inputLane());
+  } else {
+    setLane(std::nullopt);
+  }
+  followAllowed_ = frame->copyOut && frame->control && frame->desktop;
+  if (frame->control) controlSeq_ = frame->seq;
+  return frame;
+}
+
+QCoro::Task<Result<SocketPtr>> OrvixTransport::dialTls(QString address, quint16 port,
+                                                       QString pin, Deadline deadline) {
+  const CancelToken token(&cancel_);
+  Result<int> fd = co_await connectTcp(QHostAddress(address).toIPv4Address(), port,
+                                       Limits{deadline, {}}, token);
+  if (!fd) co_return fd.error();
+  Result<TlsSocketPtr> adopted = adoptTls(fd.value());
+  if (!adopted) co_return adopted.error();
+  TlsSocketPtr socket = std::move(adopted.value());
+  TlsParams params;
+  params.protocols = {QByteArrayLiteral("orvix-hd3"), QByteArrayLiteral("orvix-hd2"),
+                      QByteArrayLiteral("orvix-hd1")};
+  params.pin = pin;
+  Status secured = co_await handshake(socket.get(), params, deadline, token);
+  if (!secured) co_return secured.error();
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  co_return SocketPtr(socket.release());
+}
+
+QCoro::Task<Result<Packet>> OrvixTransport::stream(std::optional<std::uint64_t> base,
+                                                   const std::vector<InputEntry>& entries,
+                                                   Deadline deadline) {
+  QPointer<OrvixTransport> self(this);
+  const std::optional<home::RelayLink> relay = home::relayMatch(endpoint_);
+  const std::optional<QRegularExpressionMatch> direct = tlsAddress(endpoint_);
+  QString token;
+  if (relay) {
+    token = relay->token;
+  } else if (direct) {
+    token = direct->captured(4);
+  } else {
+    token = QUrl(endpoint_).fragment(QUrl::FullyEncoded);
+  }
+
+  if (!socket_) {
+    const std::uint64_t gen = generation_;
+    Result<SocketPtr> dialed;
+    dialing_ = true;
+    if (relay) {
+      home::DialOptions options;
+      options.relay = settings_.relay;
+      options.limits = settings_.dialLimits;
+      options.token = CancelToken(&cancel_);
+      options.deadline = deadline;
+      Result<TlsSocketPtr> opened =
+          co_await home::openViewerSocket(relay->deviceId, relay->pin, options);
+      if (opened) {
+        dialed = SocketPtr(opened.value().release());
+      } else {
+        dialed = opened.error();
+      }
+    } else if (direct) {
+      dialed = co_await dialTls(direct->captured(1),
+                                static_cast<quint16>(direct->captured(2).toUInt()),
+                                direct->captured(3), deadline);
+    } else {
+      const CancelToken cancel(&cancel_);
+      Result<int> fd = co_await connectTcp(
+          QHostAddress(QHostAddress::LocalHost).toIPv4Address(),
+          static_cast<quint16>(QUrl(endpoint_).port()),
+          Limits{deadline, after(std::chrono::milliseconds(8000))}, cancel);
+      if (fd) {
+        dialed = adoptPlain(fd.value());
+      } else {
+        dialed = fd.error();
+      }
+    }
+    if (!self) co_return closedError();  // a new connection is destroyed with `dialed`
+    if (gen == generation_) dialing_ = false;
+    if (!dialed) co_return dialed.error();
+    if (closed_ || gen != generation_) co_return closedError();
+    socket_ = std::move(dialed.value());
+    socketTls_ = relay.has_value() || direct.has_value();
+  }
+
+  nlohmann::ordered_json request;
+  request["op"] = "live";
+  request["base"] = base ? nlohmann::ordered_json(*base) : nlohmann::ordered_json(nullptr);
+  if ((relay || direct) && base && binding_ && binding_->soundModes()) {
+    request["sound"] = binding_->audioOpen() ? "delta" : "mute";
+  }
+  if (!entries.empty()) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const InputEntry& entry : entries) list.push_back(entry);
+    request["input"] = std::move(list);
+  }
+  if (quality_ != 0 && base && socketTls_) request["quality"] = quality_;
+  if (followCopies_ && followAllowed_ && base && socketTls_) request["follow"] = true;
+  request["token"] = token.toStdString();
+  std::string line = compact(request);
+  line.push_back('\n');
+  if (line.size() > kMaxRequestBytes) co_return ViewerError::state("request_too_large");
+
+  const CancelToken cancel(&cancel_);
+  Status sent = co_await writeAll(
+      socket_.get(), QByteArray(line.data(), static_cast<qsizetype>(line.size())), deadline,
+      cancel);
+  if (!self) co_return closedError();
+  if (!sent) co_return sent.error();
+  co_return co_await readReply(socket_.get(), kMaxReplyBytes, deadline, cancel);
+}
+
+QCoro::Task<Result<Packet>> OrvixTransport::post(QByteArray body, Deadline deadline) {
+  QPointer<OrvixTransport> self(this);
+  const QUrl url(endpoint_);
+  const QString fragment = url.fragment(QUrl::FullyEncoded);
+  if (url.scheme() != QLatin1String("http") || url.host() != QLatin1String("127.0.0.1") ||
+      !url.userInfo().isEmpty() || fragment.isEmpty()) {
+    co_return ViewerError::state("set_ORVIX_SOCKET_or_loopback_ORVIX_URL");
+  }
+  if (!http_) {
+    http_ = std::make_unique<QNetworkAccessManager>();
+    http_->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+  }
+  QUrl target = url;
+  target.setPath(QStringLiteral("/frame"));
+  target.setQuery(QString());
+  target.setFragment(QString());
+  QNetworkRequest request(target);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::ManualRedirectPolicy);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                       QNetworkRequest::AlwaysNetwork);
+  request.setRawHeader(QByteArrayLiteral("X-Orvix"), fragment.toUtf8());
+  request.setHeader(QNetworkRequest::ContentTypeHeader,
+                    QByteArrayLiteral("application/json; charset=utf-8"));
+  QPointer<QNetworkReply> reply(http_->post(request, body));
+  httpReply_ = reply;
+  const ReplyOwner owner{reply};
+  const CancelToken cancel(&cancel_);
+  Packet packet;
+  for (;;) {
+    if (!self || !reply || !cancel.live()) co_return closedError();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+      const int code = status.toInt();
+      if (code == 401 || code == 403) co_return ViewerError::state("unauthorized");
+      if (code != 200) co_return ViewerError::http("http_" + std::to_string(code));
+      const QByteArray chunk = reply->readAll();
+      if (packet.length() + static_cast<std::size_t>(chunk.size()) > kMaxReplyBytes) {
+        co_return ViewerError::format("input_too_large");
+      }
+      if (Status added = packet.add(chunk); !added) co_return added.error();
+      if (reply->isFinished() && reply->bytesAvailable() == 0) {
+        if (reply->error() != QNetworkReply::NoError) co_return httpFailure(*reply);
+        co_return packet;
+      }
+    } else if (reply->isFinished()) {
+      co_return httpFailure(*reply);
+    }
+    Waiter waiter(deadline, cancel);
+    waiter.on(reply.data(), &QIODevice::readyRead)
+        .on(reply.data(), &QNetworkReply::finished)
+        .on(reply.data(), &QNetworkReply::metaDataChanged);
+    const Woken why = co_await waiter.wait();
+    if (why == Woken::timeout) co_return ViewerError::timeout();
+    if (why == Woken::cancelled) co_return closedError();
+  }
+}
+
+void OrvixTransport::setLane(std::optional<std::string> token) {
+  if (token == inputLane_) return;
+  ++laneGeneration_;
+  laneSocket_.reset();
+  inputLane_ = std::move(token);
+}
+
+void OrvixTransport::disconnect() {
+  setLane(std::nullopt);
+  followAllowed_ = false;
+  ++generation_;
+  dialing_ = false;
+  cancel_.cancel();
+  socket_.reset();
+  socketTls_ = false;
+  if (httpReply_ && !httpReply_->isFinished()) httpReply_->abort();
+  if (http_) http_.release()->deleteLater();
+}
+
+void OrvixTransport::reset() {
+  setLane(std::nullopt);
+  controlSeq_.reset();
+  if (binding_) binding_->reset();
+  // A dial still running belongs to a session that is over: end it, so that a retry
+  // never runs beside it (a relay allows one join per device).
+  if (dialing_) disconnect();
+}
+
+void OrvixTransport::close() {
+  closed_ = true;
+  disconnect();
+  reset();
+}
+
+bool OrvixTransport::startAudio() { return binding_ ? binding_->startAudio() : false; }
+
+void OrvixTransport::stopAudio() {
+  if (binding_) binding_->stopAudio();
+}
+
+}  // namespace viewer

@@ -1,0 +1,178 @@
+#include "app/viewer/client_raw.h"
+
+#include <dlfcn.h>
+
+#include <climits>
+#include <cstring>
+#include <string_view>
+
+namespace viewer {
+
+namespace {
+
+bool flag(const nlohmann::json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::optional<QString> text(const nlohmann::json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get_ref<const std::string&>());
+}
+
+nlohmann::json value(const nlohmann::json& object, const char* key) {
+  const auto it = object.find(key);
+  return it == object.end() ? nlohmann::json() : *it;
+}
+
+ViewerError badMetadata() { return ViewerError::other("invalid_metadata"); }
+
+}  // namespace
+
+Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length,
+                             std::uint64_t width, std::uint64_t height) {
+  if (pixels == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 ||
+      height > INT_MAX || width * height * 4 != length) {
+    return ViewerError::format("invalid_pixel_buffer");
+  }
+  QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
+  if (image.isNull() || static_cast<std::uint64_t>(image.bytesPerLine()) != width * 4) {
+    return ViewerError::format("invalid_pixel_buffer");
+  }
+  std::memcpy(image.bits(), pixels, length);
+  return image;
+}
+
+Result<std::unique_ptr<DecoderBinding>> DecoderBinding::make() {
+  Result<void*> library = openLibrary();
+  if (!library) return library.error();
+  return std::make_unique<DecoderBinding>(library.value());
+}
+
+DecoderBinding::DecoderBinding(void* library) : library_(library) {}
+
+DecoderBinding::~DecoderBinding() { stopAudio(); }
+
+template <class Fn>
+bool DecoderBinding::bind(Fn& slot, const char* name, ViewerError& error) {
+  if (slot != nullptr) return true;
+  slot = reinterpret_cast<Fn>(dlsym(library_, name));
+  if (slot != nullptr) return true;
+  error = ViewerError::other(std::string("missing_export_") + name);
+  return false;
+}
+
+Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
+  ViewerError missing;
+  if (!bind(prepare_, "prepare", missing) || !bind(decode_, "decode", missing) ||
+      !bind(metadata_, "metadata", missing) ||
+      !bind(metadataLength_, "metadata_len", missing)) {
+    return missing;
+  }
+  std::uint8_t* buffer = prepare_(packet.length());
+  if (buffer == nullptr) return ViewerError::format("invalid_input");
+  packet.copyInto(reinterpret_cast<char*>(buffer), packet.length());
+  const std::uint32_t status = decode_();
+  const std::string_view meta(reinterpret_cast<const char*>(metadata_()), metadataLength_());
+  if (status != 1) return ViewerError::format(std::string(meta));
+
+  const nlohmann::json object = nlohmann::json::parse(meta, nullptr, false);
+  if (!object.is_object()) return badMetadata();
+  const auto width = object.find("width");
+  const auto height = object.find("height");
+  const auto seq = object.find("seq");
+  const auto controls = object.find("controls");
+  const auto window = object.find("window");
+  const auto kind = object.find("kind");
+  if (width == object.end() || !width->is_number_unsigned() || height == object.end() ||
+      !height->is_number_unsigned() || seq == object.end() || !seq->is_number_unsigned() ||
+      controls == object.end() || !controls->is_array() || window == object.end() ||
+      !window->is_object() || kind == object.end() || !kind->is_string()) {
+    return badMetadata();
+  }
+  const std::optional<QString> title = text(*window, "title");
+  if (!title) return badMetadata();
+
+  inputLane_.reset();
+  if (secure) {
+    const auto lane = object.find("inputLane");
+    if (lane != object.end() && lane->is_string()) inputLane_ = lane->get<std::string>();
+  }
+  const bool cursorAllowed = secure && flag(object, "desktop") && flag(object, "control");
+  const bool audioOn = secure && flag(object, "audio");
+  soundModes_ = secure && flag(object, "soundModes");
+
+  // Samples first, while their address is valid.
+  if (!audioOn) {
+    stopAudio();
+  } else if (audio_ != nullptr) {
+    if (!bind(pcm_, "pcm", missing) || !bind(pcmLength_, "pcm_len", missing)) return missing;
+    const std::size_t length = pcmLength_();
+    if (length > 0) {
+      audio_(pcm_(), static_cast<std::int32_t>(static_cast<std::uint32_t>(length)));
+    }
+  }
+
+  DecodedFrame frame;
+  frame.seq = seq->get<std::uint64_t>();
+  frame.controls = controls->size();
+  frame.bytes = packet.length();
+  frame.title = *title;
+  frame.kind = QString::fromStdString(kind->get<std::string>());
+  if (secure) frame.displayModes = value(object, "displayModes");
+  frame.copyOut = secure && flag(object, "copyOut");
+  if (frame.copyOut) frame.copied = text(object, "copied");
+  frame.clipboard = secure && flag(object, "clipboard");
+  if (secure) frame.clipText = text(object, "clipText");
+  frame.control = secure && flag(object, "control");
+  frame.desktop = flag(object, "desktop");
+  frame.instant = flag(object, "instant");
+  frame.ime = secure && flag(object, "ime");
+  frame.audio = audioOn;
+  frame.cursorAllowed = cursorAllowed;
+  if (cursorAllowed) frame.cursor = value(object, "cursor");
+  const auto inputOk = object.find("inputOk");
+  if (inputOk != object.end() && inputOk->is_boolean()) frame.inputOk = inputOk->get<bool>();
+
+  if (frame.kind != QLatin1String("same")) {
+    if (!bind(pixels_, "pixels", missing)) return missing;
+    const std::uint64_t w = width->get<std::uint64_t>();
+    const std::uint64_t h = height->get<std::uint64_t>();
+    frame.image = imageFromRgba(pixels_(), static_cast<std::size_t>(w * h * 4), w, h);
+  }
+  return frame;
+}
+
+void DecoderBinding::reset() {
+  stopAudio();
+  soundModes_ = false;
+  inputLane_.reset();
+  ViewerError missing;
+  if (bind(reset_, "reset", missing)) reset_();
+}
+
+bool DecoderBinding::startAudio() {
+  const std::string dir = executableDir();
+  const std::string path = (dir.empty() ? std::string(".") : dir) + "/liborvix_windows.so";
+  void* host = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (host == nullptr) return false;
+  auto play = reinterpret_cast<SoundSink>(dlsym(host, "orvix_audio_play"));
+  if (play == nullptr) return false;
+  return startAudio(play);
+}
+
+bool DecoderBinding::startAudio(SoundSink sink) {
+  if (sink == nullptr) return false;
+  audio_ = sink;
+  return true;
+}
+
+void DecoderBinding::stopAudio() {
+  if (audio_ == nullptr) return;
+  const SoundSink sink = audio_;
+  audio_ = nullptr;
+  sink(nullptr, 0);
+}
+
+}  // namespace viewer

@@ -1,0 +1,110 @@
+// DecoderBinding: the viewer's link to the frame decoder library liborvix_web.so (loaded
+// at run time, never linked) and to the host library's sound player.
+//
+// apply() copies one reply into the library's buffer, lets it decode, reads the metadata
+// JSON it writes and returns a DecodedFrame whose image already holds its own copy of the
+// pixels: every address the library returns is valid only until its next call on this
+// thread, so nothing of it is kept. On an endpoint that is not secure (loopback forms)
+// the frame is view-only: no control, clipboard, copies, display modes, sound, input
+// method, cursor or lane token.
+//
+// One binding per transport; the library keeps one decoder state per thread, so all
+// bindings of the UI thread share it. UI thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QImage>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include "app/viewer/client_native.h"
+#include "app/viewer/reply_reader.h"
+
+namespace viewer {
+
+// The host library's sound player: samples (16-bit, little-endian) and their length in
+// bytes; a null address with 0 stops playback.
+using SoundSink = void (*)(const void* samples, std::int32_t length);
+
+// One decoded reply. `image` is none for kind "same" (the client reuses its reference);
+// otherwise the finished image, or the error that making it hit.
+struct DecodedFrame {
+  std::optional<Result<QImage>> image;
+  std::uint64_t seq = 0;
+  std::size_t controls = 0;
+  std::size_t bytes = 0;
+  QString title;
+  QString kind;
+  bool control = false;
+  bool desktop = false;
+  bool instant = false;
+  bool ime = false;
+  bool audio = false;
+  // The remote cursor value when the frame allows one (desktop and control on a secure
+  // endpoint), else null; it is handed to the cursor cache by its owner.
+  nlohmann::json cursor;
+  bool cursorAllowed = false;  // false: the cursor cache is to be emptied
+  std::optional<bool> inputOk;
+  // The host's display modes value on a secure endpoint (null when absent or not secure).
+  nlohmann::json displayModes;
+  bool copyOut = false;
+  std::optional<QString> copied;
+  bool clipboard = false;
+  std::optional<QString> clipText;
+};
+
+class DecoderBinding {
+ public:
+  // Opens the library (openLibrary); a load failure is the loader's error.
+  static Result<std::unique_ptr<DecoderBinding>> make();
+  // Over an already opened library handle (tests, benchmarks).
+  explicit DecoderBinding(void* library);
+  ~DecoderBinding();
+  DecoderBinding(const DecoderBinding&) = delete;
+  DecoderBinding& operator=(const DecoderBinding&) = delete;
+
+  Result<DecodedFrame> apply(const Packet& packet, bool secure);
+
+  // Sound off, cursor allowance and lane token forgotten, the library's decoder reset.
+  void reset();
+
+  // Opens liborvix_windows.so beside the executable and its orvix_audio_play; false when
+  // either is missing. The second form installs a given sink.
+  bool startAudio();
+  bool startAudio(SoundSink sink);
+  void stopAudio();
+  bool audioOpen() const { return audio_ != nullptr; }
+
+  const std::optional<std::string>& inputLane() const { return inputLane_; }
+  bool soundModes() const { return soundModes_; }
+
+ private:
+  // Looks an export up on its first use; false (and an error) when it is missing.
+  template <class Fn>
+  bool bind(Fn& slot, const char* name, ViewerError& error);
+
+  std::optional<std::string> inputLane_;
+  void* library_;
+  std::uint8_t* (*prepare_)(std::size_t) = nullptr;
+  std::uint32_t (*decode_)() = nullptr;
+  const std::uint8_t* (*metadata_)() = nullptr;
+  std::size_t (*metadataLength_)() = nullptr;
+  const std::uint8_t* (*pixels_)() = nullptr;
+  const std::uint8_t* (*pcm_)() = nullptr;
+  std::size_t (*pcmLength_)() = nullptr;
+  SoundSink audio_ = nullptr;
+  bool soundModes_ = false;
+  void (*reset_)() = nullptr;
+};
+
+// An RGBA8888 image holding a copy of width × height × 4 packed bytes;
+// "invalid_pixel_buffer" when the bytes are missing or of another size.
+Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length,
+                             std::uint64_t width, std::uint64_t height);
+
+}  // namespace viewer
