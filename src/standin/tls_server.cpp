@@ -1,12 +1,6 @@
 #include "standin/tls_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -15,16 +9,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <list>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include "digest/digest.h"
 #include "net/tls_io.h"
+#include "standin/tcp_listener.h"
 
 namespace standin {
 namespace {
@@ -118,29 +107,15 @@ class Connection final : public TlsServerConnection {
   int fd_;
 };
 
+// The TLS layer over a TcpListener, which owns the accept loop, the connection threads
+// and their shutdown; this class owns the key, the certificate and the SSL_CTX.
 class Server final : public TlsServer {
  public:
   Server(TlsServerOptions options, Handler handler)
       : options_(std::move(options)), handler_(std::move(handler)) {}
 
   ~Server() override {
-    stopping_ = true;
-    if (wake_fd_ >= 0) {
-      const std::uint64_t one = 1;
-      [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
-    }
-    if (accept_thread_.joinable()) accept_thread_.join();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (Entry& e : entries_) {
-        if (e.open) ::shutdown(e.fd, SHUT_RDWR);  // blocked handlers see the end of stream
-      }
-    }
-    for (Entry& e : entries_) {
-      if (e.thread.joinable()) e.thread.join();
-    }
-    if (listen_fd_ >= 0) ::close(listen_fd_);
-    if (wake_fd_ >= 0) ::close(wake_fd_);
+    listener_.reset();  // joins every connection thread before the context goes
     SSL_CTX_free(ctx_);
     X509_free(cert_);
     EVP_PKEY_free(key_);
@@ -165,28 +140,15 @@ class Server final : public TlsServer {
     SSL_CTX_set_num_tickets(ctx_, 0);
     SSL_CTX_set_alpn_select_cb(ctx_, select_protocol, &options_.protocols);
 
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listen_fd_ < 0) return false;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never anything but 127.0.0.1
-    sa.sin_port = 0;
-    socklen_t len = sizeof sa;
-    if (::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
-        ::listen(listen_fd_, SOMAXCONN) != 0 ||
-        ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-      return false;
-    }
-    port_ = ntohs(sa.sin_port);
-    wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (wake_fd_ < 0) return false;
-    accept_thread_ = std::thread([this] { accept_loop(); });
-    return true;
+    // Last: from here on connections arrive and use the context.
+    listener_ = TcpListener::start(
+        [this](TcpConnection& connection) { run(connection.fd(), nullptr, handler_); });
+    return listener_ != nullptr;
   }
 
-  std::uint16_t port() const override { return port_; }
+  std::uint16_t port() const override { return listener_->port(); }
   std::string pin() const override { return pin_; }
-  int accepted() const override { return accepted_.load(); }
+  int accepted() const override { return listener_->accepted(); }
 
   bool serve_on(int fd, const std::vector<std::string>& protocols,
                 const Handler& handler) override {
@@ -194,52 +156,6 @@ class Server final : public TlsServer {
   }
 
  private:
-  struct Entry {
-    int fd = -1;
-    bool open = true;               // guarded by mutex_
-    std::atomic<bool> done{false};  // the thread has finished its work
-    std::thread thread;
-  };
-
-  void accept_loop() {
-    while (!stopping_) {
-      pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      if (stopping_ || (fds[1].revents & POLLIN) != 0) return;
-      if ((fds[0].revents & POLLIN) == 0) continue;
-      const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));  // wait for resources
-        }
-        continue;
-      }
-      ++accepted_;
-      const int one = 1;
-      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      std::lock_guard<std::mutex> lock(mutex_);
-      reap_finished();
-      Entry& entry = entries_.emplace_back();
-      entry.fd = fd;
-      entry.thread = std::thread([this, &entry] { serve(entry); });
-    }
-  }
-
-  // Joins the threads of finished connections; called with mutex_ held.
-  void reap_finished() {
-    for (auto it = entries_.begin(); it != entries_.end();) {
-      if (it->done.load()) {
-        it->thread.join();
-        it = entries_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-
   // The handshake on `fd` and then `handler`; `protocols` replaces the server's list
   // when given. True when the handshake succeeded.
   bool run(int fd, const std::vector<std::string>* protocols, const Handler& handler) {
@@ -266,30 +182,13 @@ class Server final : public TlsServer {
     return shook;
   }
 
-  void serve(Entry& entry) {
-    run(entry.fd, nullptr, handler_);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ::close(entry.fd);
-      entry.open = false;
-    }
-    entry.done = true;
-  }
-
   TlsServerOptions options_;
   Handler handler_;
   EVP_PKEY* key_ = nullptr;
   X509* cert_ = nullptr;
   SSL_CTX* ctx_ = nullptr;
   std::string pin_;
-  int listen_fd_ = -1;
-  int wake_fd_ = -1;
-  std::uint16_t port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> accepted_{0};
-  std::thread accept_thread_;
-  std::mutex mutex_;
-  std::list<Entry> entries_;
+  std::unique_ptr<TcpListener> listener_;
 };
 
 }  // namespace
