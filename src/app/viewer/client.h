@@ -35,6 +35,7 @@
 #include "app/viewer/async_wait.h"
 #include "app/viewer/client_native.h"
 #include "app/viewer/client_raw.h"
+#include "app/viewer/remote_input.h"
 #include "app/viewer/reply_reader.h"
 #include "app/viewer/socket_io.h"
 
@@ -43,9 +44,6 @@ class QNetworkReply;
 class QRegularExpressionMatch;
 
 namespace viewer {
-
-// One input entry (the queue's form): a JSON object whose first key is "kind".
-using InputEntry = nlohmann::ordered_json;
 
 inline constexpr std::size_t kMaxRequestBytes = 4096;
 inline constexpr std::size_t kMaxEntries = 8;
@@ -139,10 +137,9 @@ struct OrvixFrame {
   bool instant = false;
   bool ime = false;
   bool audio = false;
-  nlohmann::json cursor;        // the frame's cursor value (see DecodedFrame)
-  bool cursorAllowed = false;
+  RemoteCursorPtr cursor;
   std::optional<bool> inputOk;
-  nlohmann::json displayModes;  // the frame's display modes value (see DecodedFrame)
+  std::optional<DisplayModes> displayModes;
   bool copyOut = false;
   std::optional<QString> copied;
   bool clipboard = false;

@@ -4,7 +4,10 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace viewer {
 
@@ -28,6 +31,53 @@ nlohmann::json value(const nlohmann::json& object, const char* key) {
 
 ViewerError badMetadata() { return ViewerError::other("invalid_metadata"); }
 
+// Pixel buffers of released images, kept for the next image of the same size: a fresh
+// 4K buffer would come from the system as untouched pages, and faulting them in costs
+// more than the copy itself. Images may be released on any thread.
+class PixelPool {
+ public:
+  static PixelPool& instance() {
+    static PixelPool* pool = new PixelPool;  // outlives every image, never destroyed
+    return *pool;
+  }
+
+  std::uint8_t* take(std::size_t size) {
+    std::lock_guard lock(mutex_);
+    if (size != size_) {
+      spare_.clear();
+      size_ = size;
+    }
+    if (spare_.empty()) return new std::uint8_t[size];
+    std::uint8_t* buffer = spare_.back().release();
+    spare_.pop_back();
+    return buffer;
+  }
+
+  static void give(void* info) {
+    auto* buffer = static_cast<Buffer*>(info);
+    PixelPool& pool = instance();
+    std::unique_ptr<std::uint8_t[]> bytes(buffer->bytes);
+    {
+      std::lock_guard lock(pool.mutex_);
+      if (buffer->size == pool.size_ && pool.spare_.size() < kSpares) {
+        pool.spare_.push_back(std::move(bytes));
+      }
+    }
+    delete buffer;
+  }
+
+  struct Buffer {
+    std::uint8_t* bytes;
+    std::size_t size;
+  };
+
+ private:
+  static constexpr std::size_t kSpares = 2;  // the image on screen and the reference
+  std::mutex mutex_;
+  std::size_t size_ = 0;
+  std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
+};
+
 }  // namespace
 
 Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length,
@@ -36,11 +86,16 @@ Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length,
       height > INT_MAX || width * height * 4 != length) {
     return ViewerError::format("invalid_pixel_buffer");
   }
-  QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
-  if (image.isNull() || static_cast<std::uint64_t>(image.bytesPerLine()) != width * 4) {
+  std::uint8_t* bytes = PixelPool::instance().take(length);
+  std::memcpy(bytes, pixels, length);
+  auto* owner = new PixelPool::Buffer{bytes, length};
+  QImage image(bytes, static_cast<int>(width), static_cast<int>(height),
+               static_cast<qsizetype>(width * 4), QImage::Format_RGBA8888, &PixelPool::give,
+               owner);
+  if (image.isNull()) {
+    PixelPool::give(owner);
     return ViewerError::format("invalid_pixel_buffer");
   }
-  std::memcpy(image.bits(), pixels, length);
   return image;
 }
 
@@ -120,7 +175,7 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   frame.bytes = packet.length();
   frame.title = *title;
   frame.kind = QString::fromStdString(kind->get<std::string>());
-  if (secure) frame.displayModes = value(object, "displayModes");
+  if (secure) frame.displayModes = DisplayModes::parse(value(object, "displayModes"));
   frame.copyOut = secure && flag(object, "copyOut");
   if (frame.copyOut) frame.copied = text(object, "copied");
   frame.clipboard = secure && flag(object, "clipboard");
@@ -130,8 +185,11 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   frame.instant = flag(object, "instant");
   frame.ime = secure && flag(object, "ime");
   frame.audio = audioOn;
-  frame.cursorAllowed = cursorAllowed;
-  if (cursorAllowed) frame.cursor = value(object, "cursor");
+  if (cursorAllowed) {
+    frame.cursor = cursors_.update(value(object, "cursor"));
+  } else {
+    cursors_.clear();
+  }
   const auto inputOk = object.find("inputOk");
   if (inputOk != object.end() && inputOk->is_boolean()) frame.inputOk = inputOk->get<bool>();
 
@@ -147,6 +205,7 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
 void DecoderBinding::reset() {
   stopAudio();
   soundModes_ = false;
+  cursors_.clear();
   inputLane_.reset();
   ViewerError missing;
   if (bind(reset_, "reset", missing)) reset_();

@@ -23,6 +23,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/viewer/client_native.h"
+#include "app/viewer/cursor_native.h"
+#include "app/viewer/display_modes.h"
 #include "app/viewer/reply_reader.h"
 
 namespace viewer {
@@ -45,13 +47,11 @@ struct DecodedFrame {
   bool instant = false;
   bool ime = false;
   bool audio = false;
-  // The remote cursor value when the frame allows one (desktop and control on a secure
-  // endpoint), else null; it is handed to the cursor cache by its owner.
-  nlohmann::json cursor;
-  bool cursorAllowed = false;  // false: the cursor cache is to be emptied
+  // The cursor cache's answer when the frame allows a cursor (desktop and control on a
+  // secure endpoint), else none.
+  RemoteCursorPtr cursor;
   std::optional<bool> inputOk;
-  // The host's display modes value on a secure endpoint (null when absent or not secure).
-  nlohmann::json displayModes;
+  std::optional<DisplayModes> displayModes;  // secure endpoints only
   bool copyOut = false;
   std::optional<QString> copied;
   bool clipboard = false;
@@ -70,7 +70,7 @@ class DecoderBinding {
 
   Result<DecodedFrame> apply(const Packet& packet, bool secure);
 
-  // Sound off, cursor allowance and lane token forgotten, the library's decoder reset.
+  // Sound off, cursor and lane token forgotten, the library's decoder reset.
   void reset();
 
   // Opens liborvix_windows.so beside the executable and its orvix_audio_play; false when
@@ -100,6 +100,7 @@ class DecoderBinding {
   SoundSink audio_ = nullptr;
   bool soundModes_ = false;
   void (*reset_)() = nullptr;
+  CursorCache cursors_;
 };
 
 // An RGBA8888 image holding a copy of width × height × 4 packed bytes;

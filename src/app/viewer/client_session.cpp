@@ -63,7 +63,6 @@ QCoro::Task<Result<OrvixFrame>> OrvixClient::next(std::vector<InputEntry> entrie
   out.ime = frame.ime;
   out.audio = frame.audio;
   out.cursor = std::move(frame.cursor);
-  out.cursorAllowed = frame.cursorAllowed;
   out.inputOk = frame.inputOk;
   out.displayModes = std::move(frame.displayModes);
   out.copyOut = frame.copyOut;

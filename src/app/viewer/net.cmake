@@ -12,6 +12,6 @@ target_link_libraries(orvix_viewer_io
 orvix_library(orvix_viewer_client
   client.cpp client_lane.cpp client_session.cpp client_raw.cpp)
 target_link_libraries(orvix_viewer_client
-  PUBLIC orvix_viewer_io orvix_password_login Qt6::Core Qt6::Gui Qt6::Network
+  PUBLIC orvix_viewer_io orvix_password_login orvix_viewer_input Qt6::Core Qt6::Gui Qt6::Network
          QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json
   PRIVATE orvix_json ${CMAKE_DL_LIBS})

@@ -87,14 +87,17 @@ TEST_F(Session, ViewOnlyOnLoopbackForms) {
   const std::string samples = standin::FrameEncoder::audio_text(std::vector<std::int16_t>{1, 2});
   host->set_side_data({{"control", true}, {"desktop", true}, {"instant", true},
                        {"clipboard", true}, {"copyOut", true}, {"copied", "x"},
-                       {"audio", samples}, {"ime", true}, {"inputLane", host->lane_token()}});
+                       {"audio", samples}, {"ime", true}, {"inputLane", host->lane_token()},
+                       {"cursor", {1, 1, 0, 0, "AAAAAA=="}},
+                       {"displayModes",
+                        {{"current", {96, 64}}, {"original", {96, 64}}, {"modes", {{96, 64}}}}}});
   for (const std::string& endpoint : {host->loopback_endpoint(), host->http_endpoint()}) {
     auto viewer = client(endpoint);
     auto frame = testhost::run(viewer->next());
     ASSERT_TRUE(frame.ok()) << frame.error().code;
     EXPECT_FALSE(frame->control);
     EXPECT_FALSE(frame->clipboard || frame->copyOut || frame->copied || frame->ime);
-    EXPECT_FALSE(frame->audio || frame->cursorAllowed);
+    EXPECT_FALSE(frame->audio || frame->cursor || frame->displayModes);
     EXPECT_TRUE(frame->desktop && frame->instant);
     EXPECT_FALSE(viewer->independentInput());
   }
@@ -102,6 +105,7 @@ TEST_F(Session, ViewOnlyOnLoopbackForms) {
   auto frame = testhost::run(secure->next());
   ASSERT_TRUE(frame.ok());
   EXPECT_TRUE(frame->control && frame->clipboard && frame->copyOut && frame->ime && frame->audio);
+  EXPECT_TRUE(frame->cursor && frame->displayModes);
   EXPECT_EQ(frame->copied, QString("x"));
   EXPECT_TRUE(secure->independentInput());
 }
@@ -297,20 +301,23 @@ TEST_F(Session, ClipTextOnlyAnswersALoneClipRead) {
   EXPECT_FALSE(other->clipText.has_value());
 }
 
-TEST_F(Session, CloseDuringARelayDialEndsItsRetries) {
-  for (int i = 0; i < 5; ++i) host->push_relay(RelayFault::of(RelayFault::Kind::close_upgrade));
-  viewer::setEndpoint(q(host->relay_endpoint()));
-  viewer::TransportSettings settings;
-  settings.relay = {0x7F000001, host->relay_port(), "relay.test"};
-  settings.dialLimits.firstRetry = 300ms;
-  OrvixClient viewer(settings);
-  QTimer::singleShot(100ms, [&] { viewer.close(); });
-  const auto start = std::chrono::steady_clock::now();
-  auto result = testhost::run(viewer.next());
-  EXPECT_FALSE(result.ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
-  testhost::spin(800ms);
-  EXPECT_EQ(host->connections(ShareChannel::relay_dial), 1);
+TEST_F(Session, CloseOrResetDuringARelayDialEndsItsRetries) {
+  for (const bool close : {true, false}) {
+    host = ShareHost::start({.relay_host = "relay.test"});
+    for (int i = 0; i < 5; ++i) host->push_relay(RelayFault::of(RelayFault::Kind::close_upgrade));
+    viewer::setEndpoint(q(host->relay_endpoint()));
+    viewer::TransportSettings settings;
+    settings.relay = {0x7F000001, host->relay_port(), "relay.test"};
+    settings.dialLimits.firstRetry = 300ms;
+    OrvixClient viewer(settings);
+    QTimer::singleShot(100ms, [&] { close ? viewer.close() : viewer.reset(); });
+    const auto start = std::chrono::steady_clock::now();
+    auto result = testhost::run(viewer.next());
+    EXPECT_FALSE(result.ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+    testhost::spin(800ms);
+    EXPECT_EQ(host->connections(ShareChannel::relay_dial), 1) << (close ? "close" : "reset");
+  }
 }
 
 TEST_F(Session, PinIsCheckedAfterAHandshakeThatVerified) {
