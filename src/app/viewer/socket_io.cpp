@@ -105,6 +105,8 @@ QCoro::Task<Result<QByteArray>> nextChunk(QTcpSocket* socket, Deadline deadline,
   QPointer<QTcpSocket> alive(socket);
   for (;;) {
     if (!alive || !token.live()) co_return ViewerError::state("closed");
+    // A peer that keeps sending never outlasts the deadline.
+    if (deadline && Clock::now() >= *deadline) co_return ViewerError::timeout();
     if (alive->bytesAvailable() > 0) co_return alive->readAll();
     if (alive->state() != QAbstractSocket::ConnectedState) co_return socketFailure(*alive);
     Waiter waiter(deadline, token);

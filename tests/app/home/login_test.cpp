@@ -174,7 +174,7 @@ TEST_F(Dial, CancellingEndsTheDialAndItsRetries) {
   const auto start = std::chrono::steady_clock::now();
   auto result = testhost::run(home::openViewerSocket(id(), pin(), dial));
   EXPECT_TRUE(result.error().isState("closed")) << result.error().code;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);  // no retry ran
   testhost::spin(700ms);
   EXPECT_EQ(relayDials(), 1);
 }

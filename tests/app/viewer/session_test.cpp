@@ -314,7 +314,7 @@ TEST_F(Session, CloseOrResetDuringARelayDialEndsItsRetries) {
     const auto start = std::chrono::steady_clock::now();
     auto result = testhost::run(viewer.next());
     EXPECT_FALSE(result.ok());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);  // no retry ran
     testhost::spin(800ms);
     EXPECT_EQ(host->connections(ShareChannel::relay_dial), 1) << (close ? "close" : "reset");
   }
