@@ -86,17 +86,6 @@ Json initial_controls() {
   return list;
 }
 
-void corrupt_digest(Json& message) {
-  Json& video = message["video"];
-  for (const char* key : {"blake3", "sha256"}) {
-    if (video.contains(key) && video[key].is_string()) {
-      std::string d = video[key].get<std::string>();
-      d[0] = d[0] == '0' ? '1' : '0';
-      video[key] = d;
-    }
-  }
-}
-
 bool write_line(TlsServerConnection& connection, std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   return connection.write_all({bytes, text.size()}).ok() && connection.flush().ok();
@@ -311,7 +300,7 @@ std::string AiHost::live(Connection& connection, const Json& request, AiFault::K
   if (!built.ok) return error_reply("window_unavailable");
   built.message["frame"] = frame_id;
   if (kind == AiFault::Kind::preview) built.message["preview"] = true;
-  if (kind == AiFault::Kind::corrupt_digest) corrupt_digest(built.message);
+  if (kind == AiFault::Kind::corrupt_digest) FrameEncoder::corrupt_digest(built.message);
   std::string reply = json::write(built.message);
   // The receiver is taken to accept what it is sent; a base it does not echo next time
   // gets a full frame. Frames it must refuse are never its base.

@@ -316,4 +316,15 @@ std::string FrameEncoder::digest_text(const Picture& picture, DigestKind digest)
                                                      : digest::sha256(picture.rgb));
 }
 
+void FrameEncoder::corrupt_digest(nlohmann::json& message) {
+  nlohmann::json& video = message["video"];
+  for (const char* key : {"blake3", "sha256"}) {
+    if (video.contains(key) && video[key].is_string()) {
+      std::string d = video[key].get<std::string>();
+      d[0] = d[0] == '0' ? '1' : '0';
+      video[key] = d;
+    }
+  }
+}
+
 }  // namespace standin

@@ -88,6 +88,8 @@ class FrameEncoder {
   static nlohmann::json png_block(const Picture& picture, Rect r);  // [x, y, png]
   static nlohmann::json lz4_block(const Picture& picture, Rect r);  // [x, y, w, h, lz4]
   static std::string digest_text(const Picture& picture, DigestKind digest);
+  // Spoils the digest text of a built message so a receiver must refuse it.
+  static void corrupt_digest(nlohmann::json& message);
 
  private:
   std::string title_ = "Synthetic window";

@@ -22,17 +22,6 @@ bool flag(const Json& message, const char* key) {
   return it != message.end() && *it == true;
 }
 
-void corrupt_digest(Json& message) {
-  Json& video = message["video"];
-  for (const char* key : {"blake3", "sha256"}) {
-    if (video.contains(key) && video[key].is_string()) {
-      std::string d = video[key].get<std::string>();
-      d[0] = d[0] == '0' ? '1' : '0';
-      video[key] = d;
-    }
-  }
-}
-
 }  // namespace
 
 bool ShareHost::apply_resolution(const nlohmann::ordered_json& input) {
@@ -99,7 +88,7 @@ std::string ShareHost::frame_reply(FrameSession& session, std::optional<std::uin
     for (const auto& [key, value] : fault.extra.items()) message[key] = value;
   }
   const bool corrupt = fault.kind == ShareFault::Kind::corrupt_digest;
-  if (corrupt) corrupt_digest(message);
+  if (corrupt) FrameEncoder::corrupt_digest(message);
   std::string reply = json::write(message);
   if (corrupt) return reply;  // a frame the receiver must refuse is never its base
 
