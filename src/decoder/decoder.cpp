@@ -52,6 +52,7 @@ Decoder::Decoder() : window_(null_json()), controls_(null_json()) {}
 void Decoder::reset() {
   reader_.release();
   scratch_ = PaintScratch{};
+  tree_ = digest::Blake3Tree{};
   damage_ = DamageList{};
   canvas_ = {};
   spare_ = {};
@@ -183,12 +184,17 @@ Error Decoder::decode_frame(std::string_view message, bool keep_pixels, Frame& f
     if (const Error e = paint(*kind, algorithm, video, width, height, next); e != Error::none) {
       return e;
     }
-    const digest::Digest d = algorithm == Algorithm::blake3 ? digest::blake3(next)
+    const digest::Digest d = algorithm == Algorithm::blake3 ? blake3_of(next, full, width)
                                                             : digest::sha256(next);
     std::string computed = digest::to_hex(d);
     if (computed != expected) return Error::corrupt_frame;
     commit_picture(full, algorithm, width, height, std::move(next));
     digest_ = std::move(computed);
+    if (algorithm == Algorithm::blake3) {
+      tree_.commit();
+    } else {
+      tree_.clear();
+    }
   }
 
   // Commit of the frame.
@@ -230,6 +236,17 @@ Error Decoder::paint(std::string_view kind, Algorithm algorithm, json::Node vide
   }
   if (copy.present()) damage_.push_back(moved);
   return Error::none;
+}
+
+digest::Digest Decoder::blake3_of(const std::vector<std::uint8_t>& next, bool full,
+                                  std::uint64_t width) {
+  if (full) return tree_.all(next);
+  std::vector<digest::Blake3Tree::Range> changed;
+  changed.reserve(damage_.size());
+  for (const DamageRect& r : damage_) {
+    changed.push_back({(r.y * width + r.x) * 3, ((r.y + r.height - 1) * width + r.x + r.width) * 3});
+  }
+  return tree_.changed(next, changed);
 }
 
 void Decoder::commit_picture(bool full, Algorithm algorithm, std::uint64_t width,

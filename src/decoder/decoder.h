@@ -16,6 +16,7 @@
 #include "decoder/error.h"
 #include "decoder/frame.h"
 #include "decoder/painting.h"
+#include "digest/blake3_tree.h"
 #include "json/reader.h"
 
 namespace decoder {
@@ -69,8 +70,13 @@ class Decoder {
   void commit_picture(bool full, Algorithm algorithm, std::uint64_t width,
                       std::uint64_t height, std::vector<std::uint8_t>&& next);
 
+  // BLAKE3 of the next canvas from the kept subtree values of `canvas_`: a patch rehashes
+  // only the subtrees its damage touches.
+  digest::Digest blake3_of(const std::vector<std::uint8_t>& next, bool full, std::uint64_t width);
+
   json::Reader reader_;
   PaintScratch scratch_;
+  digest::Blake3Tree tree_;  // kept values describe canvas_ (when BLAKE3 made it)
   DamageList damage_;
 
   std::vector<std::uint8_t> canvas_;

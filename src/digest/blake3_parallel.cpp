@@ -162,4 +162,29 @@ Digest blake3_split(std::span<const std::uint8_t> bytes, Blake3Split split) {
   return d;
 }
 
+std::size_t subtree_count(std::size_t len) {
+  return len <= kSubtreeBytes ? 0 : (len + kSubtreeBytes - 1) / kSubtreeBytes;
+}
+
+void subtree_cvs(std::span<const std::uint8_t> bytes, std::span<const std::size_t> indices,
+                 std::uint8_t* cvs) {
+  static const bool kernels_chosen = blake3_simd_degree() > 0;  // as in blake3_split
+  static_cast<void>(kernels_chosen);
+  const Subtrees all{bytes.data(), bytes.size(), kMaxSubtreeChunks, cvs};
+  auto job = [&](std::size_t k) { all(indices[k]); };
+  if (indices.size() * kSubtreeBytes >= kDefaultSplit.min_pool_bytes) {
+    run_jobs(indices.size(), job);
+  } else {
+    for (std::size_t k = 0; k < indices.size(); ++k) job(k);
+  }
+}
+
+Digest merge_cvs(const std::uint8_t* cvs, std::size_t n) {
+  std::vector<std::uint8_t> work(cvs, cvs + n * kCv);
+  work.resize((n + (n + 1) / 2) * kCv);
+  Digest d;
+  merge(work.data(), work.data() + n * kCv, n, true, d.data());
+  return d;
+}
+
 }  // namespace digest::detail

@@ -25,4 +25,14 @@ inline constexpr Blake3Split kDefaultSplit{kMaxSubtreeChunks, std::size_t{2} << 
 
 Digest blake3_split(std::span<const std::uint8_t> bytes, Blake3Split split);
 
+// The subtrees of the default split, for callers that keep their chaining values: how many
+// an input of `len` bytes has (0 when it is hashed as one piece), the chaining values of
+// the listed ones (32 bytes each at cvs + index × 32; on the pool when they are many), and
+// the digest those values merge into (`cvs` is left as it was).
+inline constexpr std::size_t kSubtreeBytes = kMaxSubtreeChunks * 1024;
+std::size_t subtree_count(std::size_t len);
+void subtree_cvs(std::span<const std::uint8_t> bytes, std::span<const std::size_t> indices,
+                 std::uint8_t* cvs);
+Digest merge_cvs(const std::uint8_t* cvs, std::size_t n);
+
 }  // namespace digest::detail

@@ -50,12 +50,15 @@ void expect_shows(const decoder::Decoder& d, const standin::FrameEncoder& enc,
 }
 
 TEST(DecoderSequence, MixedFramesMatchTheReference) {
-  for (std::uint32_t seed : {1u, 2u, 3u}) {
+  // Small pictures, and pictures of several BLAKE3 subtrees (whose kept values a patch
+  // reuses outside its damage).
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
     Sequence s(seed);
     standin::FrameEncoder enc;
     enc.set_controls(nlohmann::json::array({{{"id", "a"}}, {{"id", "b"}}}));
     decoder::Decoder d;
-    std::uint32_t W = 37, H = 23;
+    const bool large = seed == 4;
+    std::uint32_t W = large ? 400 : 37, H = large ? 300 : 23;
     std::uint32_t content = seed * 1000;
     for (int step = 0; step < 120; ++step) {
       standin::Built built;
@@ -67,8 +70,8 @@ TEST(DecoderSequence, MixedFramesMatchTheReference) {
       switch (op) {
         case 0:  // full, sometimes of a new size
           if (step > 0 && s.below(3) == 0) {
-            W = 8 + s.below(60);
-            H = 4 + s.below(40);
+            W = large ? 200 + s.below(400) : 8 + s.below(60);
+            H = large ? 150 + s.below(200) : 4 + s.below(40);
           }
           built = enc.full(Picture::screen(W, H, ++content),
                            s.below(2) ? DigestKind::blake3 : DigestKind::sha256);
