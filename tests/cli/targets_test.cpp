@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/loopback_port.h"
+
 #include "host_fixture.h"
 
 namespace cli_test {
@@ -38,18 +40,6 @@ net::Result<cli::Targets> read_list(const std::string& input) {
   return cli::Targets::read(reader);
 }
 
-// A port on 127.0.0.1 that nothing listens on: bound, then closed.
-std::uint16_t dead_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof sa;
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len), 0);
-  ::close(fd);
-  return ntohs(sa.sin_port);
-}
 
 TEST(CliInvitationList, Rules) {
   auto with = [](json list, const std::function<void(json&)>& change) {
@@ -131,7 +121,7 @@ struct HostedTargets {
   std::unique_ptr<standin::AiHost> b = start_host();
   cli::Targets targets = [this] {
     json list = json::array({entry("a", a->invitation()), entry("b", b->invitation()),
-                             entry("dead", invite("127.0.0.1", dead_port()))});
+                             entry("dead", invite("127.0.0.1", test_support::unused_loopback_port()))});
     net::Result<cli::Targets> read = read_list(list.dump() + "\n");
     EXPECT_TRUE(read.ok());
     return read.take();

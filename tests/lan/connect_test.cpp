@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/loopback_port.h"
+
 #include "net/buffered_reader.h"
 #include "net/tcp.h"
 #include "standin/tls_server.h"
@@ -57,18 +59,6 @@ void expect_no_secret(const net::IoError& e, const std::string& pin) {
   EXPECT_EQ(e.message.find("orvix+ai"), std::string::npos) << "invitation in failure";
 }
 
-// A free port on 127.0.0.1: bound, then released.
-std::uint16_t closed_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof sa;
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len), 0);
-  ::close(fd);
-  return ntohs(sa.sin_port);
-}
 
 // An echo host: answers each line with the same line, and records the protocol it agreed.
 struct EchoHost {
@@ -187,7 +177,7 @@ TEST(LanConnect, HostThatSelectsNoProtocolIsRefusedAndTheSocketClosed) {
 
 TEST(LanConnect, ClosedPortIsConnectionRefused) {
   net::Result<agent::lan::Connection> r =
-      connect_with(invitation(closed_port(), std::string(64, 'a')) + "\n");
+      connect_with(invitation(test_support::unused_loopback_port(), std::string(64, 'a')) + "\n");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().kind, net::ErrorKind::connection_refused) << r.error().message;
   expect_no_secret(r.error(), std::string(64, 'a'));
