@@ -185,25 +185,18 @@ TEST(LanConnect, ClosedPortIsConnectionRefused) {
 
 TEST(TcpConnect, HostThatNeverAnswersTimesOut) {
   // A listener with a full accept queue drops further SYNs, so their connects hang.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof sa;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-  ASSERT_EQ(::listen(fd, 0), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+  const test_support::Listener full = test_support::loopback_listener(0);
   std::vector<net::Socket> queued;
   std::optional<net::IoError> failure;
   for (int i = 0; i < 8 && !failure; ++i) {
-    net::Result<net::Socket> s = net::tcp_connect({127, 0, 0, 1}, ntohs(sa.sin_port), {200ms, 200ms});
+    net::Result<net::Socket> s = net::tcp_connect({127, 0, 0, 1}, full.port, {200ms, 200ms});
     if (s.ok()) {
       queued.push_back(s.take());
     } else {
       failure = s.error();
     }
   }
-  ::close(fd);
+  ::close(full.fd);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->kind, net::ErrorKind::timed_out) << failure->message;
 }
@@ -228,17 +221,10 @@ TEST(LanConnect, SilentHostTimesOut) {
   EXPECT_EQ(n.error().kind, net::ErrorKind::timed_out) << n.error().message;
 
   // A plain TCP listener that never speaks TLS: the handshake itself times out.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof sa;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-  ASSERT_EQ(::listen(fd, 4), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+  const test_support::Listener plain = test_support::loopback_listener(4);
   net::Result<agent::lan::Connection> h =
-      connect_with(invitation(ntohs(sa.sin_port), silent->pin()) + "\n", quick);
-  ::close(fd);
+      connect_with(invitation(plain.port, silent->pin()) + "\n", quick);
+  ::close(plain.fd);
   ASSERT_FALSE(h.ok());
   EXPECT_EQ(h.error().kind, net::ErrorKind::timed_out) << h.error().message;
   expect_no_secret(h.error(), silent->pin());
