@@ -159,17 +159,30 @@ Built FrameEncoder::full(const Picture& picture, DigestKind digest) const {
   return b;
 }
 
+namespace {
+
+// The blocks of `next` at `rects`, each also pasted into `shown`; null when one cannot be
+// made.
+json blocks_of(const Picture& next, std::span<const Rect> rects,
+               json (*block_of)(const Picture&, Rect), Picture& shown) {
+  json blocks = json::array();
+  for (const Rect& r : rects) {
+    json block = block_of(next, r);
+    if (block.is_null()) return nullptr;
+    blocks.push_back(std::move(block));
+    paste(shown, next, r);
+  }
+  return blocks;
+}
+
+}  // namespace
+
 Built FrameEncoder::patch_png(const Picture& next, std::span<const Rect> rects) const {
   if (next.width != picture_.width || next.height != picture_.height) return failed();
   Built b;
   b.picture = picture_;
-  json blocks = json::array();
-  for (const Rect& r : rects) {
-    json block = png_block(next, r);
-    if (block.is_null()) return failed();
-    blocks.push_back(std::move(block));
-    paste(b.picture, next, r);
-  }
+  json blocks = blocks_of(next, rects, png_block, b.picture);
+  if (blocks.is_null()) return failed();
   json video = video_head(seq_ + 1, picture_, "patch", seq_);
   video["blocks"] = std::move(blocks);
   video["sha256"] = digest_text(b.picture, DigestKind::sha256);
@@ -190,13 +203,8 @@ Built FrameEncoder::patch_lz4(const Picture& next, std::span<const Rect> rects,
     b.picture.copy_rect(copy->sx, copy->sy, copy->dx, copy->dy, copy->w, copy->h);
     video["copyRect"] = json::array({copy->sx, copy->sy, copy->dx, copy->dy, copy->w, copy->h});
   }
-  json blocks = json::array();
-  for (const Rect& r : rects) {
-    json block = lz4_block(next, r);
-    if (block.is_null()) return failed();
-    blocks.push_back(std::move(block));
-    paste(b.picture, next, r);
-  }
+  json blocks = blocks_of(next, rects, lz4_block, b.picture);
+  if (blocks.is_null()) return failed();
   video["blocks"] = std::move(blocks);
   video["blake3"] = digest_text(b.picture, DigestKind::blake3);
   b.message = message_with(std::move(video));
