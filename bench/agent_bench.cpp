@@ -89,7 +89,9 @@ struct Loopback {
     net::MemorySource source(host->invitation() + "\n");
     net::BufferedReader reader(source);
     auto c = agent::lan::connect(reader);
-    if (c) agent.emplace(agent::Agent::with_channel(std::move(c.value().stream), std::move(c.value().token)));
+    if (c)
+      agent.emplace(
+          agent::Agent::with_channel(std::move(c.value().stream), std::move(c.value().token)));
   }
   std::unique_ptr<AiHost> host;
   std::optional<agent::Agent> agent;
@@ -189,10 +191,14 @@ class LongLineChannel final : public net::Channel {
     std::size_t n = 0;
     for (; n < buf.size() && pos_ < size_; ++n, ++pos_) {
       char c = 'x';
-      if (pos_ < head.size()) c = head[pos_];
-      else if (pos_ == size_ - 3) c = '"';
-      else if (pos_ == size_ - 2) c = '}';
-      else if (pos_ == size_ - 1) c = '\n';
+      if (pos_ < head.size())
+        c = head[pos_];
+      else if (pos_ == size_ - 3)
+        c = '"';
+      else if (pos_ == size_ - 2)
+        c = '}';
+      else if (pos_ == size_ - 1)
+        c = '\n';
       buf[n] = static_cast<std::uint8_t>(c);
     }
     return n;

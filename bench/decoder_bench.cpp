@@ -102,7 +102,8 @@ void BM_DecodeFull4K(benchmark::State& state) {
       return;
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * full.size()));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * full.size()));
   state.counters["line_MB"] = static_cast<double>(full.size()) / 1e6;
 }
 BENCHMARK(BM_DecodeFull4K)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -116,7 +117,8 @@ BENCHMARK(BM_DecodePatch1Percent4K)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_Blake3Canvas4K(benchmark::State& state) {
   const Picture& p = screen();
   for (auto _ : state) benchmark::DoNotOptimize(digest::blake3(p.rgb));
-  state.SetBytesProcessed(static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * p.rgb.size()));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * p.rgb.size()));
 }
 BENCHMARK(BM_Blake3Canvas4K)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -13,7 +13,8 @@ namespace {
 
 // Deterministic pseudo-random Base64 text of `size` characters (a multiple of 4).
 std::string base64_text(std::size_t size) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text(size, 'A');
   std::uint64_t state = 0x9E3779B97F4A7C15ULL;
   for (char& c : text) {
@@ -27,8 +28,9 @@ std::string base64_text(std::size_t size) {
 
 std::string control(int i) {
   const std::string n = std::to_string(i);
-  return R"({"id":)" + n + R"(,"name":"Button )" + n + R"(","role":"button","rect":[)" + std::to_string(i * 7 % 3000) +
-         "," + std::to_string(i * 13 % 2000) + R"(,120,32],"enabled":true,"focused":false,"value":"Ok \")" + n +
+  return R"({"id":)" + n + R"(,"name":"Button )" + n + R"(","role":"button","rect":[)" +
+         std::to_string(i * 7 % 3000) + "," + std::to_string(i * 13 % 2000) +
+         R"(,120,32],"enabled":true,"focused":false,"value":"Ok \")" + n +
          R"(\" – 确定","children":[]})";
 }
 
@@ -40,10 +42,11 @@ std::string controls(int count) {
 
 const std::string& frame_line() {
   static const std::string line = [] {
-    std::string text = R"({"ok":true,"video":{"seq":2,"size":[3840,2160],"kind":"full","base":null,"blocks":[[0,0,")" +
-                       base64_text(30'000'000) + R"("]],"blake3":")" + std::string(64, 'a') +
-                       R"("},"window":{"rect":[-8,-8,3840,2160],"xid":4242,"title":"Editor – 文档"},"controls":)" +
-                       controls(40) + "}";
+    std::string text =
+        R"({"ok":true,"video":{"seq":2,"size":[3840,2160],"kind":"full","base":null,"blocks":[[0,0,")" +
+        base64_text(30'000'000) + R"("]],"blake3":")" + std::string(64, 'a') +
+        R"("},"window":{"rect":[-8,-8,3840,2160],"xid":4242,"title":"Editor – 文档"},"controls":)" +
+        controls(40) + "}";
     text.reserve(text.size() + json::kPadding);
     return text;
   }();
@@ -67,7 +70,8 @@ void BM_ReadFrameLine(benchmark::State& state) {
 void BM_WriteMetadata(benchmark::State& state) {
   const std::optional<nlohmann::json> metadata = json::read_value(
       R"({"seq":2,"width":3840,"height":2160,"kind":"patch","window":{"rect":[-8,-8,3840,2160],"xid":4242,"title":"Editor"},"controls":)" +
-      controls(200) + R"(,"inputOk":true,"clipText":null,"displayModes":[[3840,2160,60],[1920,1080,60]]})");
+      controls(200) +
+      R"(,"inputOk":true,"clipText":null,"displayModes":[[3840,2160,60],[1920,1080,60]]})");
   if (!metadata) {
     state.SkipWithError("metadata refused");
     return;

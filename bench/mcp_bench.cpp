@@ -43,8 +43,8 @@ struct Loopback {
     net::BufferedReader reader(source);
     auto c = agent::lan::connect(reader);
     if (c) {
-      agent.emplace(agent::Agent::with_channel(std::move(c.value().stream),
-                                               std::move(c.value().token)));
+      agent.emplace(
+          agent::Agent::with_channel(std::move(c.value().stream), std::move(c.value().token)));
     }
   }
   // A full observation of the prepared frame.

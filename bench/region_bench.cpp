@@ -41,8 +41,8 @@ const Canvas& screen(std::uint64_t w, std::uint64_t h) {
   static std::map<std::pair<std::uint64_t, std::uint64_t>, Canvas> cache;
   auto [it, fresh] = cache.try_emplace({w, h});
   if (fresh) {
-    standin::Picture p = standin::Picture::screen(static_cast<std::uint32_t>(w),
-                                                  static_cast<std::uint32_t>(h), 7);
+    standin::Picture p =
+        standin::Picture::screen(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 7);
     it->second = Canvas{w, h, std::move(p.rgb)};
   }
   return it->second;
@@ -121,8 +121,8 @@ void BM_FindTypical(benchmark::State& state) {
 }
 
 void BM_FindWholeBudget(benchmark::State& state) {
-  const Canvas c = bands(static_cast<std::uint64_t>(state.range(0)),
-                         static_cast<std::uint64_t>(state.range(1)));
+  const Canvas c =
+      bands(static_cast<std::uint64_t>(state.range(0)), static_cast<std::uint64_t>(state.range(1)));
   const Template t = budget_template(static_cast<std::uint64_t>(state.range(2)));
   const Kernel kernel = kernel_of(state);
   std::uint64_t total = 0, spent = 0;

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
     const decoder::Error e = d.decode_frame(line, keep_pixels, frame);
-    if (e == decoder::Error::none && !d.spare().empty() && d.spare() != d.canvas()) __builtin_trap();
+    if (e == decoder::Error::none && !d.spare().empty() && d.spare() != d.canvas())
+      __builtin_trap();
     if (d.seq() != 0 && d.pixels().size() != d.width() * d.height() * 4) __builtin_trap();
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);

@@ -40,9 +40,14 @@ int main(int argc, char** argv) {
     enc.set_controls(nlohmann::json::array({{{"id", "a"}, {"name", "OK"}}, {{"id", "b"}}}));
     std::vector<Built> frames;
     Built full = enc.full(Picture::screen(12, 8, 1), digest);
-    full.message.update({{"desktop", true}, {"control", true}, {"instant", true},
-                         {"clipboard", true}, {"inputOk", true}, {"clipText", "hi"},
-                         {"cursor", {2, 2, 0, 0, "AAAA"}}, {"audio", "AAA="},
+    full.message.update({{"desktop", true},
+                         {"control", true},
+                         {"instant", true},
+                         {"clipboard", true},
+                         {"inputOk", true},
+                         {"clipText", "hi"},
+                         {"cursor", {2, 2, 0, 0, "AAAA"}},
+                         {"audio", "AAA="},
                          {"displayModes", {{"modes", nlohmann::json::array({{{"w", 8}}})}}}});
     frames.push_back(full);
     enc.accept(full);

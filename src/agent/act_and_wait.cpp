@@ -46,14 +46,14 @@ nlohmann::json Agent::act_and_wait(const nlohmann::json& args) {
   const nlohmann::json* value = member(args, "value");
   if (value && !value->is_null() && !value->is_string()) return refused("invalid_arguments");
   for (const auto& [key, v] : args.items()) {
-    if (key != "op" && key != "frame" && key != "value" && key != "expect" &&
-        key != "control_id") {
+    if (key != "op" && key != "frame" && key != "value" && key != "expect" && key != "control_id") {
       return refused("invalid_arguments");
     }
   }
   const nlohmann::json& expect = member_or_null(args, "expect");
   if (member(expect, "region")) return refused("invalid_arguments");
-  if (const auto checked = wait_options(expect); std::holds_alternative<std::string_view>(checked)) {
+  if (const auto checked = wait_options(expect);
+      std::holds_alternative<std::string_view>(checked)) {
     return refused(std::get<std::string_view>(checked));
   }
   if (already_present(decoder_->controls(), expect)) return refused("already_present");

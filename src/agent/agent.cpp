@@ -25,9 +25,7 @@ namespace {
 constexpr std::string_view kInviteStdin = "--invite-stdin";
 constexpr std::size_t kMaxTextCharacters = 256;
 
-net::IoError failure(std::string_view message) {
-  return net::IoError::other(std::string(message));
-}
+net::IoError failure(std::string_view message) { return net::IoError::other(std::string(message)); }
 
 net::IoError invalid_reply_json() {
   return {net::ErrorKind::invalid_data, "invalid JSON in remote response"};
@@ -153,8 +151,7 @@ bool valid_snapshot(json::Node root) {
 
 }  // namespace
 
-Agent::Agent(std::unique_ptr<net::Channel> stream, std::optional<std::string> token,
-             Clock& clock)
+Agent::Agent(std::unique_ptr<net::Channel> stream, std::optional<std::string> token, Clock& clock)
     : decoder_(std::make_unique<decoder::Decoder>()),
       token_(std::move(token)),
       session_(stream ? std::make_unique<Session>(std::move(stream)) : nullptr),
@@ -173,8 +170,8 @@ net::Result<Agent> Agent::from_source(std::string_view source, net::BufferedRead
   return with_channel(std::move(c.stream), std::move(c.token));
 }
 
-Agent Agent::with_channel(std::unique_ptr<net::Channel> stream,
-                          std::optional<std::string> token, Clock& clock) {
+Agent Agent::with_channel(std::unique_ptr<net::Channel> stream, std::optional<std::string> token,
+                          Clock& clock) {
   return Agent(std::move(stream), std::move(token), clock);
 }
 
@@ -193,7 +190,8 @@ net::IoError Agent::close_with(net::IoError error) {
 
 net::Result<Reply> Agent::exchange(nlohmann::json request) try {
   if (token_) {
-    if (!allowed_in_invited_session(request)) return Reply{json::write(refusal("outside_scope")), 0};
+    if (!allowed_in_invited_session(request))
+      return Reply{json::write(refusal("outside_scope")), 0};
     request["token"] = *token_;
   }
   std::string text = json::write(request);

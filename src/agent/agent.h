@@ -57,8 +57,8 @@ class Agent {
   static net::Result<Agent> from_source(std::string_view source, net::BufferedReader& reader);
   // A session over an open stream. `clock` serves the retry pauses and the timings and
   // must outlive the agent.
-  static Agent with_channel(std::unique_ptr<net::Channel> stream,
-                            std::optional<std::string> token, Clock& clock = steady_clock());
+  static Agent with_channel(std::unique_ptr<net::Channel> stream, std::optional<std::string> token,
+                            Clock& clock = steady_clock());
   // The invitation's address and port, or nothing when `text` is not an AI invitation.
   static std::optional<SocketAddress> invitation_address(std::string_view text);
 

@@ -19,8 +19,14 @@ std::size_t escape_cost(unsigned char c) {
   if (c == '"' || c == '\\') return 1;
   if (c >= 0x20) return 0;
   switch (c) {
-    case '\b': case '\t': case '\n': case '\f': case '\r': return 1;
-    default: return 5;  // \u00xx
+    case '\b':
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+      return 1;
+    default:
+      return 5;  // \u00xx
   }
 }
 

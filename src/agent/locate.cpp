@@ -1,8 +1,8 @@
 // Agent::locate: cut a template out of the held picture, observe once more and find the one
 // place where the template fits in the new picture.
 #include "agent/agent.h"
-#include "agent/reply_fields.h"
 #include "agent/region/template.h"
+#include "agent/reply_fields.h"
 #include "agent/window_identity.h"
 
 namespace agent {

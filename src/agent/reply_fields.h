@@ -38,7 +38,9 @@ inline std::optional<std::uint64_t> unsigned_value(const nlohmann::json* v) {
 inline bool is_true(const nlohmann::json* v) { return v && v->is_boolean() && v->get<bool>(); }
 
 // The window object's "xid", or null when it has none.
-inline nlohmann::json window_xid(const nlohmann::json& window) { return member_or_null(window, "xid"); }
+inline nlohmann::json window_xid(const nlohmann::json& window) {
+  return member_or_null(window, "xid");
+}
 
 // {"error": code, "ok": false}
 inline nlohmann::json refusal(std::string_view code) { return {{"error", code}, {"ok", false}}; }

@@ -3,15 +3,14 @@
 #include <vector>
 
 #include "agent/agent.h"
-#include "agent/reply_fields.h"
 #include "agent/deadline.h"
 #include "agent/region/region.h"
+#include "agent/reply_fields.h"
 #include "agent/window_identity.h"
 
 namespace agent {
 
 namespace {
-
 
 // An optional unsigned argument within [low, high], or nothing when it breaks the rule.
 std::optional<std::uint64_t> bounded(const nlohmann::json& args, const char* key,
@@ -47,7 +46,9 @@ net::Result<nlohmann::json> Agent::wait_change(const nlohmann::json& args) {
 
   const Deadline deadline(*clock_, *timeout);
   std::uint64_t polls = 0;
-  auto timed_out = [&] { return nlohmann::json{{"error", "wait_timeout"}, {"ok", false}, {"polls", polls}}; };
+  auto timed_out = [&] {
+    return nlohmann::json{{"error", "wait_timeout"}, {"ok", false}, {"polls", polls}};
+  };
   while (true) {
     if (deadline.reached()) return timed_out();
     auto observed = observe();

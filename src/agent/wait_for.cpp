@@ -4,9 +4,9 @@
 #include <string>
 
 #include "agent/agent.h"
-#include "agent/reply_fields.h"
 #include "agent/deadline.h"
 #include "agent/region/region.h"
+#include "agent/reply_fields.h"
 #include "agent/text_rules.h"
 #include "json/equal.h"
 
@@ -81,7 +81,8 @@ net::Result<nlohmann::json> Agent::wait_for(const nlohmann::json& expect) {
   std::uint64_t bytes = 0;
   std::optional<Candidate> candidate;
   auto timed_out = [&] {
-    return nlohmann::json{{"bytes", bytes}, {"error", "wait_timeout"}, {"ok", false}, {"polls", polls}};
+    return nlohmann::json{
+        {"bytes", bytes}, {"error", "wait_timeout"}, {"ok", false}, {"polls", polls}};
   };
 
   while (true) {

@@ -38,10 +38,18 @@ constexpr std::array<std::uint32_t, 256> make_table(int pos) {
     }
     const auto v = static_cast<std::uint32_t>(s);
     switch (pos) {
-      case 0: t[i] = v << 2; break;
-      case 1: t[i] = (v >> 4) | ((v & 0xFu) << 12); break;
-      case 2: t[i] = ((v >> 2) << 8) | ((v & 0x3u) << 22); break;
-      default: t[i] = v << 16; break;
+      case 0:
+        t[i] = v << 2;
+        break;
+      case 1:
+        t[i] = (v >> 4) | ((v & 0xFu) << 12);
+        break;
+      case 2:
+        t[i] = ((v >> 2) << 8) | ((v & 0x3u) << 22);
+        break;
+      default:
+        t[i] = v << 16;
+        break;
     }
   }
   return t;
@@ -148,8 +156,8 @@ void encode(std::span<const std::uint8_t> bytes, std::string& out) {
 
   std::size_t i = 0;
   for (; i + 3 <= n; i += 3) {
-    const std::uint32_t v = (std::uint32_t{src[i]} << 16) | (std::uint32_t{src[i + 1]} << 8) |
-                            src[i + 2];
+    const std::uint32_t v =
+        (std::uint32_t{src[i]} << 16) | (std::uint32_t{src[i + 1]} << 8) | src[i + 2];
     std::memcpy(dst, &kPairs[v >> 12], 2);
     std::memcpy(dst + 2, &kPairs[v & 0xFFFu], 2);
     dst += 4;

@@ -26,8 +26,8 @@ std::string_view stored_id(const nlohmann::json& control) {
 
 }  // namespace
 
-Error apply_controls(const nlohmann::json& previous, json::Node delta,
-                     std::uint64_t expected_base, nlohmann::json& out) {
+Error apply_controls(const nlohmann::json& previous, json::Node delta, std::uint64_t expected_base,
+                     nlohmann::json& out) {
   const auto base = delta["base"].as_unsigned();
   if (!base || *base != expected_base || !previous.is_array()) return Error::resync_required;
 

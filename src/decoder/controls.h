@@ -17,7 +17,7 @@ inline constexpr std::size_t kMaxControls = 512;
 // Applies `delta` (a "control_delta" value) to `previous` (the stored list), expecting
 // the delta's base to be `expected_base`. On success `out` is the new list; on failure
 // the code is "resync_required" or "invalid_control_delta" and `out` is untouched.
-Error apply_controls(const nlohmann::json& previous, json::Node delta,
-                     std::uint64_t expected_base, nlohmann::json& out);
+Error apply_controls(const nlohmann::json& previous, json::Node delta, std::uint64_t expected_base,
+                     nlohmann::json& out);
 
 }  // namespace decoder

@@ -73,8 +73,7 @@ std::optional<std::string> Decoder::take_input_lane() {
   return std::exchange(input_lane_, std::nullopt);
 }
 
-Error Decoder::decode_frame(std::string_view message, bool keep_pixels, Frame& frame,
-                            bool padded) {
+Error Decoder::decode_frame(std::string_view message, bool keep_pixels, Frame& frame, bool padded) {
   if (message.size() > kMaxMessageBytes) return Error::input_too_large;
   json::Element root_element;
   if (!reader_.read(message, root_element, padded)) return Error::invalid_json;
@@ -135,8 +134,7 @@ Error Decoder::decode_frame(std::string_view message, bool keep_pixels, Frame& f
   SharedJson controls = controls_;
   if (window_node.present()) {
     const auto list = controls_node.as_array();
-    if (!controls_node.present() || delta_node.present() || !list ||
-        list->size() > kMaxControls) {
+    if (!controls_node.present() || delta_node.present() || !list || list->size() > kMaxControls) {
       return Error::missing_metadata;
     }
     window = std::make_shared<const nlohmann::json>(json::to_value(window_node.element()));
@@ -184,8 +182,8 @@ Error Decoder::decode_frame(std::string_view message, bool keep_pixels, Frame& f
     if (const Error e = paint(*kind, algorithm, video, width, height, next); e != Error::none) {
       return e;
     }
-    const digest::Digest d = algorithm == Algorithm::blake3 ? blake3_of(next, full, width)
-                                                            : digest::sha256(next);
+    const digest::Digest d =
+        algorithm == Algorithm::blake3 ? blake3_of(next, full, width) : digest::sha256(next);
     std::string computed = digest::to_hex(d);
     if (computed != expected) return Error::corrupt_frame;
     commit_picture(full, algorithm, width, height, std::move(next));
@@ -244,7 +242,8 @@ digest::Digest Decoder::blake3_of(const std::vector<std::uint8_t>& next, bool fu
   std::vector<digest::Blake3Tree::Range> changed;
   changed.reserve(damage_.size());
   for (const DamageRect& r : damage_) {
-    changed.push_back({(r.y * width + r.x) * 3, ((r.y + r.height - 1) * width + r.x + r.width) * 3});
+    changed.push_back(
+        {(r.y * width + r.x) * 3, ((r.y + r.height - 1) * width + r.x + r.width) * 3});
   }
   return tree_.changed(next, changed);
 }

@@ -35,8 +35,7 @@ class Decoder {
   // `frame` when accepted. keep_pixels is the agent mode: the frame carries a copy of the
   // RGBA picture and no lane token is accepted. With `padded`, json::kPadding readable
   // bytes follow the message (spares the reader a copy).
-  Error decode_frame(std::string_view message, bool keep_pixels, Frame& frame,
-                     bool padded = false);
+  Error decode_frame(std::string_view message, bool keep_pixels, Frame& frame, bool padded = false);
   // Agent mode.
   Error decode(std::string_view message, Frame& frame) {
     return decode_frame(message, true, frame);
@@ -65,10 +64,10 @@ class Decoder {
  private:
   enum class Algorithm { blake3, sha256 };
 
-  Error paint(std::string_view kind, Algorithm algorithm, json::Node video,
-              std::uint64_t width, std::uint64_t height, std::vector<std::uint8_t>& next);
-  void commit_picture(bool full, Algorithm algorithm, std::uint64_t width,
-                      std::uint64_t height, std::vector<std::uint8_t>&& next);
+  Error paint(std::string_view kind, Algorithm algorithm, json::Node video, std::uint64_t width,
+              std::uint64_t height, std::vector<std::uint8_t>& next);
+  void commit_picture(bool full, Algorithm algorithm, std::uint64_t width, std::uint64_t height,
+                      std::vector<std::uint8_t>&& next);
 
   // BLAKE3 of the next canvas from the kept subtree values of `canvas_`: a patch rehashes
   // only the subtrees its damage touches.

@@ -81,9 +81,7 @@ __attribute__((visibility("default"))) const std::uint8_t* pcm() noexcept {
   return address(state().pcm);
 }
 
-__attribute__((visibility("default"))) std::size_t pcm_len() noexcept {
-  return state().pcm.size();
-}
+__attribute__((visibility("default"))) std::size_t pcm_len() noexcept { return state().pcm.size(); }
 
 __attribute__((visibility("default"))) void reset() noexcept {
   State& s = state();

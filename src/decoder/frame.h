@@ -24,8 +24,8 @@ struct Frame {
   std::string title;
   SharedJson window;
   SharedJson controls;
-  nlohmann::json cursor;         // array of five, empty array, or null
-  nlohmann::json display_modes;  // object or null
+  nlohmann::json cursor;                         // array of five, empty array, or null
+  nlohmann::json display_modes;                  // object or null
   std::optional<std::vector<std::uint8_t>> pcm;  // 16-bit signed little-endian samples
   std::optional<std::string> copied;
   std::optional<std::string> clip_text;

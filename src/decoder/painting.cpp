@@ -67,10 +67,9 @@ Error paint_png_blocks(std::uint64_t W, std::uint64_t H, bool full,
     if (!reader.open(scratch.encoded)) return Error::invalid_png;
     const png::Header& hdr = reader.header();
     const std::uint64_t pw = hdr.width, ph = hdr.height, x = xy[0], y = xy[1];
-    const bool acceptable = hdr.color_type == 2 && hdr.bit_depth == 8 && !hdr.animated &&
-                            pw >= 1 && ph >= 1 && pw <= W && ph <= H && x <= W - pw &&
-                            y <= H - ph && pw * ph <= remaining &&
-                            (!full || (pw == W && ph == H));
+    const bool acceptable = hdr.color_type == 2 && hdr.bit_depth == 8 && !hdr.animated && pw >= 1 &&
+                            ph >= 1 && pw <= W && ph <= H && x <= W - pw && y <= H - ph &&
+                            pw * ph <= remaining && (!full || (pw == W && ph == H));
     if (!acceptable) return Error::invalid_block;
     remaining -= pw * ph;
     damage.push_back({x, y, pw, ph});
@@ -99,8 +98,8 @@ Error paint_lz4_blocks(std::vector<std::uint8_t>& N, std::uint64_t W, std::uint6
     std::array<std::uint64_t, 5> v{};
     if (!unsigned_values(parts, 4, v)) return Error::invalid_dimension;
     const std::uint64_t x = v[0], y = v[1], w = v[2], h = v[3];
-    const bool inside = h >= 1 && h <= H && w >= 1 && w <= W && y <= H - h && x <= W - w &&
-                        w * h <= remaining;
+    const bool inside =
+        h >= 1 && h <= H && w >= 1 && w <= W && y <= H - h && x <= W - w && w * h <= remaining;
     if (!inside) return Error::invalid_dimension;
     remaining -= w * h;
     const auto text = parts[4].as_text();
@@ -126,8 +125,8 @@ Error paint_lz4_blocks(std::vector<std::uint8_t>& N, std::uint64_t W, std::uint6
   return Error::none;
 }
 
-Error copy_rect(const std::vector<std::uint8_t>& old, std::vector<std::uint8_t>& N,
-                std::uint64_t W, std::uint64_t H, json::Node value, DamageRect& painted) {
+Error copy_rect(const std::vector<std::uint8_t>& old, std::vector<std::uint8_t>& N, std::uint64_t W,
+                std::uint64_t H, json::Node value, DamageRect& painted) {
   std::array<json::Node, 6> parts;
   if (!value.present() || !elements(value.element(), parts)) return Error::invalid_copy;
   std::array<std::uint64_t, 6> v{};

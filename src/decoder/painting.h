@@ -36,7 +36,7 @@ Error paint_lz4_blocks(std::vector<std::uint8_t>& N, std::uint64_t W, std::uint6
 
 // The copy rectangle [sx, sy, dx, dy, w, h]: read from `old` (the committed canvas),
 // written into N, which is a different buffer, so overlapping rectangles move correctly.
-Error copy_rect(const std::vector<std::uint8_t>& old, std::vector<std::uint8_t>& N,
-                std::uint64_t W, std::uint64_t H, json::Node value, DamageRect& painted);
+Error copy_rect(const std::vector<std::uint8_t>& old, std::vector<std::uint8_t>& N, std::uint64_t W,
+                std::uint64_t H, json::Node value, DamageRect& painted);
 
 }  // namespace decoder

@@ -13,7 +13,7 @@ namespace {
 // Converts `groups` groups of four pixels; each 16-byte load stays inside the source
 // because the caller leaves at least four source bytes after the last group's twelve.
 __attribute__((target("ssse3"))) void expand_groups(const std::uint8_t* src, std::uint8_t* dst,
-                                                     std::size_t groups) {
+                                                    std::size_t groups) {
   const __m128i shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   for (std::size_t g = 0; g < groups; ++g) {

@@ -100,8 +100,8 @@ void read_side_data(json::Node root, bool keep_pixels, Frame& frame,
   frame.input_ok = root["inputOk"].as_bool();
 
   frame.copied = frame.copy_out ? clip(root["copied"], 1) : std::nullopt;
-  frame.clip_text = (frame.clipboard && frame.input_ok == true) ? clip(root["clipText"], 0)
-                                                                 : std::nullopt;
+  frame.clip_text =
+      (frame.clipboard && frame.input_ok == true) ? clip(root["clipText"], 0) : std::nullopt;
 
   lane.reset();
   if (!keep_pixels && desktop && frame.control && frame.instant) {
@@ -115,7 +115,8 @@ void read_side_data(json::Node root, bool keep_pixels, Frame& frame,
   const json::Node modes = root["displayModes"];
   if (desktop) {
     const auto list = modes["modes"].as_array();
-    if (list && list->size() <= kMaxDisplayModes) frame.display_modes = json::to_value(modes.element());
+    if (list && list->size() <= kMaxDisplayModes)
+      frame.display_modes = json::to_value(modes.element());
   }
 
   frame.pcm = desktop ? audio_samples(root["audio"], root["audioDelta"]) : std::nullopt;

@@ -55,8 +55,8 @@ std::size_t chunk_cvs(const std::uint8_t* in, std::size_t len, std::uint64_t cou
   const std::size_t full = len / kChunk;
   for (std::size_t i = 0; i < full; ++i) chunks[i] = in + i * kChunk;
   if (full > 0) {
-    blake3_hash_many(chunks.data(), full, kChunk / kBlock, IV, counter, true, 0,
-                     flags(CHUNK_START), flags(CHUNK_END), out);
+    blake3_hash_many(chunks.data(), full, kChunk / kBlock, IV, counter, true, 0, flags(CHUNK_START),
+                     flags(CHUNK_END), out);
   }
   if (len % kChunk == 0) return full;
   chunk_cv(in + full * kChunk, len % kChunk, counter + full, 0, out + full * kCv);
@@ -111,8 +111,7 @@ struct Subtrees {
 
   void operator()(std::size_t i) const {
     const std::size_t offset = i * chunks * kChunk;
-    subtree(in + offset, std::min(chunks * kChunk, len - offset), i * chunks, false,
-            cvs + i * kCv);
+    subtree(in + offset, std::min(chunks * kChunk, len - offset), i * chunks, false, cvs + i * kCv);
   }
 };
 

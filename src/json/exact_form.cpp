@@ -12,7 +12,7 @@
 namespace json::detail {
 namespace {
 
-constexpr std::string_view kMaxUnsigned = "18446744073709551615";   // 2^64 - 1
+constexpr std::string_view kMaxUnsigned = "18446744073709551615";        // 2^64 - 1
 constexpr std::string_view kMinSignedMagnitude = "9223372036854775808";  // |-2^63|
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -25,7 +25,7 @@ bool at_most(std::string_view digits, std::string_view limit) {
 
 // A number's parts as they stand in the text.
 struct NumberText {
-  std::string_view whole;     // the number, sign included
+  std::string_view whole;  // the number, sign included
   bool negative = false;
   std::string_view integer;   // integer digits
   std::string_view fraction;  // digits after '.', or empty
@@ -39,7 +39,8 @@ struct NumberText {
 // finite double (or to zero when they are too small), keeping the sign.
 double nearest_double(const NumberText& n) {
   double value = 0;
-  if (std::from_chars(n.whole.data(), n.whole.data() + n.whole.size(), value).ec == std::errc()) return value;
+  if (std::from_chars(n.whole.data(), n.whole.data() + n.whole.size(), value).ec == std::errc())
+    return value;
   // Out of range: the decimal magnitude tells overflow from underflow. It is far from zero
   // whenever from_chars gives up, so a saturated exponent still has the right sign.
   std::int64_t exponent = 0;
@@ -63,8 +64,8 @@ double nearest_double(const NumberText& n) {
 void append_double(double value, std::string& out) {
   std::array<char, 32> buffer{};
   // Exponent form always, so simdjson reads it as a double and never as an integer.
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                    std::chars_format::scientific);
   out.append(buffer.data(), result.ptr);
 }
 
@@ -148,7 +149,8 @@ class ExactWriter {
     const int c = peek();
     if (c == '"') return string();
     if (c == '-' || is_digit(c)) return number();
-    for (std::string_view word : {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
+    for (std::string_view word :
+         {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
       if (text_.substr(pos_, word.size()) == word) {
         pos_ += word.size();
         return true;
@@ -161,11 +163,15 @@ class ExactWriter {
   bool string() {
     std::size_t from = pos_ + 1;
     for (;;) {
-      const void* found = from < text_.size() ? std::memchr(text_.data() + from, '"', text_.size() - from) : nullptr;
+      const void* found = from < text_.size()
+                              ? std::memchr(text_.data() + from, '"', text_.size() - from)
+                              : nullptr;
       if (found == nullptr) return false;
-      const std::size_t quote = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+      const std::size_t quote =
+          static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
       std::size_t backslashes = 0;
-      while (quote - backslashes > pos_ + 1 && text_[quote - backslashes - 1] == '\\') ++backslashes;
+      while (quote - backslashes > pos_ + 1 && text_[quote - backslashes - 1] == '\\')
+        ++backslashes;
       if (backslashes % 2 == 0) {
         pos_ = quote + 1;
         return true;
@@ -229,6 +235,8 @@ class ExactWriter {
 
 }  // namespace
 
-bool write_exact_form(std::string_view text, std::string& out) { return ExactWriter(text, out).run(); }
+bool write_exact_form(std::string_view text, std::string& out) {
+  return ExactWriter(text, out).run();
+}
 
 }  // namespace json::detail

@@ -65,7 +65,8 @@ bool Reader::read(std::string_view text, Element& root, bool padded) {
   if (!detail::write_exact_form(text, exact_form_)) return false;
   exact_form_.reserve(exact_form_.size() + kPadding);
   if (!prepare(kExactDepth, exact_form_.size())) return false;
-  return parser_.parse(exact_form_.data(), exact_form_.size(), false).get(root) == simdjson::SUCCESS;
+  return parser_.parse(exact_form_.data(), exact_form_.size(), false).get(root) ==
+         simdjson::SUCCESS;
 }
 
 void Reader::release() {

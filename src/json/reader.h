@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
 #include <simdjson.h>
+#include <nlohmann/json.hpp>
 
 namespace json {
 
@@ -77,7 +77,9 @@ class Node {
   bool is_object() const { return present_ && element_.is_object(); }
   bool is_array() const { return present_ && element_.is_array(); }
   bool is_text() const { return present_ && element_.is_string(); }
-  bool is_true() const { return present_ && element_.is_bool() && element_.get_bool().value_unsafe(); }
+  bool is_true() const {
+    return present_ && element_.is_bool() && element_.get_bool().value_unsafe();
+  }
 
   std::optional<bool> as_bool() const {
     if (!present_ || !element_.is_bool()) return std::nullopt;

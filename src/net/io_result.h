@@ -34,17 +34,28 @@ struct IoError {
 
   static const char* kind_name(ErrorKind k) {
     switch (k) {
-      case ErrorKind::other: return "other";
-      case ErrorKind::invalid_data: return "invalid data";
-      case ErrorKind::invalid_input: return "invalid input";
-      case ErrorKind::timed_out: return "timed out";
-      case ErrorKind::unexpected_eof: return "unexpected end of file";
-      case ErrorKind::connection_refused: return "connection refused";
-      case ErrorKind::connection_reset: return "connection reset";
-      case ErrorKind::broken_pipe: return "broken pipe";
-      case ErrorKind::not_connected: return "not connected";
-      case ErrorKind::would_block: return "operation would block";
-      case ErrorKind::interrupted: return "interrupted";
+      case ErrorKind::other:
+        return "other";
+      case ErrorKind::invalid_data:
+        return "invalid data";
+      case ErrorKind::invalid_input:
+        return "invalid input";
+      case ErrorKind::timed_out:
+        return "timed out";
+      case ErrorKind::unexpected_eof:
+        return "unexpected end of file";
+      case ErrorKind::connection_refused:
+        return "connection refused";
+      case ErrorKind::connection_reset:
+        return "connection reset";
+      case ErrorKind::broken_pipe:
+        return "broken pipe";
+      case ErrorKind::not_connected:
+        return "not connected";
+      case ErrorKind::would_block:
+        return "operation would block";
+      case ErrorKind::interrupted:
+        return "interrupted";
     }
     return "other";
   }
@@ -54,8 +65,8 @@ struct IoError {
 template <typename T>
 class Result {
  public:
-  Result(T value) : v_(std::move(value)) {}          // NOLINT(google-explicit-constructor)
-  Result(IoError error) : v_(std::move(error)) {}    // NOLINT(google-explicit-constructor)
+  Result(T value) : v_(std::move(value)) {}        // NOLINT(google-explicit-constructor)
+  Result(IoError error) : v_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }

@@ -8,17 +8,26 @@ namespace net {
 
 ErrorKind kind_from_errno(int err) {
   switch (err) {
-    case ECONNREFUSED: return ErrorKind::connection_refused;
+    case ECONNREFUSED:
+      return ErrorKind::connection_refused;
     case ECONNRESET:
-    case ECONNABORTED: return ErrorKind::connection_reset;
-    case EPIPE: return ErrorKind::broken_pipe;
-    case ENOTCONN: return ErrorKind::not_connected;
-    case ETIMEDOUT: return ErrorKind::timed_out;
+    case ECONNABORTED:
+      return ErrorKind::connection_reset;
+    case EPIPE:
+      return ErrorKind::broken_pipe;
+    case ENOTCONN:
+      return ErrorKind::not_connected;
+    case ETIMEDOUT:
+      return ErrorKind::timed_out;
     // A read or write time-out set with SO_RCVTIMEO/SO_SNDTIMEO shows up as EAGAIN.
-    case EAGAIN: return ErrorKind::timed_out;
-    case EINTR: return ErrorKind::interrupted;
-    case EINVAL: return ErrorKind::invalid_input;
-    default: return ErrorKind::other;
+    case EAGAIN:
+      return ErrorKind::timed_out;
+    case EINTR:
+      return ErrorKind::interrupted;
+    case EINVAL:
+      return ErrorKind::invalid_input;
+    default:
+      return ErrorKind::other;
   }
 }
 

@@ -50,8 +50,8 @@ Status set_blocking(int fd, bool blocking) {
 Status finish_connect(int fd, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       return IoError{ErrorKind::timed_out, "TCP connect failed: connection timed out"};
     }

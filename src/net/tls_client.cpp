@@ -34,11 +34,10 @@ IoError openssl_failure(std::string_view what) {
 // The only certificate check: the verifier on the leaf's DER bytes. Chain, names and
 // dates are not looked at.
 int verify_leaf(X509_STORE_CTX* store, void* /*arg*/) {
-  auto* ssl = static_cast<SSL*>(
-      X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-  auto* ctx = ssl != nullptr
-                  ? static_cast<TlsClientStream::VerifyContext*>(SSL_get_app_data(ssl))
-                  : nullptr;
+  auto* ssl =
+      static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  auto* ctx = ssl != nullptr ? static_cast<TlsClientStream::VerifyContext*>(SSL_get_app_data(ssl))
+                             : nullptr;
   X509* leaf = X509_STORE_CTX_get0_cert(store);
   if (ctx == nullptr || leaf == nullptr) {
     X509_STORE_CTX_set_error(store, X509_V_ERR_UNSPECIFIED);
@@ -146,8 +145,7 @@ Result<std::unique_ptr<TlsClientStream>> TlsClientConfig::connect(Socket socket)
   return stream;
 }
 
-TlsClientStream::TlsClientStream(Socket socket, ssl_st* ssl,
-                                 std::unique_ptr<VerifyContext> verify)
+TlsClientStream::TlsClientStream(Socket socket, ssl_st* ssl, std::unique_ptr<VerifyContext> verify)
     : socket_(std::move(socket)), ssl_(ssl), verify_(std::move(verify)) {}
 
 TlsClientStream::~TlsClientStream() {

@@ -60,9 +60,12 @@ int bio_puts(BIO* bio, const char* text) {
 
 long bio_ctrl(BIO* bio, int cmd, long /*num*/, void* /*ptr*/) {
   switch (cmd) {
-    case BIO_CTRL_FLUSH: return 1;
-    case BIO_CTRL_EOF: return state_of(bio)->eof ? 1 : 0;
-    default: return 0;
+    case BIO_CTRL_FLUSH:
+      return 1;
+    case BIO_CTRL_EOF:
+      return state_of(bio)->eof ? 1 : 0;
+    default:
+      return 0;
   }
 }
 
@@ -129,7 +132,8 @@ IoError tls_failure(ssl_st* ssl, int ret, std::string_view what) {
   std::string prefix(what);
   if (code == SSL_ERROR_SYSCALL || code == SSL_ERROR_WANT_READ || code == SSL_ERROR_WANT_WRITE) {
     // Our BIO never asks for a retry, so these come from the socket itself.
-    const int err = std::max(socket_bio_errno(SSL_get_rbio(ssl)), socket_bio_errno(SSL_get_wbio(ssl)));
+    const int err =
+        std::max(socket_bio_errno(SSL_get_rbio(ssl)), socket_bio_errno(SSL_get_wbio(ssl)));
     ERR_clear_error();
     if (err != 0) return os_error(err, prefix);
     return {ErrorKind::unexpected_eof, prefix + ": connection closed by peer"};

@@ -43,8 +43,8 @@ bool encode(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint
   ihdr.width = width;
   ihdr.height = height;
   ihdr.bit_depth = 8;
-  ihdr.color_type = channels == Channels::rgb ? SPNG_COLOR_TYPE_TRUECOLOR
-                                              : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  ihdr.color_type =
+      channels == Channels::rgb ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   ihdr.interlace_method = options.interlaced ? SPNG_INTERLACE_ADAM7 : SPNG_INTERLACE_NONE;
   if (options.zlib_level < -1 || options.zlib_level > 9) return false;  // -1: zlib default
 

@@ -114,7 +114,8 @@ std::unique_ptr<AiHost> AiHost::start(AiHostOptions options) {
   TlsServerOptions tls;
   if (!host->options_.negotiate_protocol) tls.protocols.clear();
   AiHost* self = host.get();
-  host->server_ = TlsServer::start(std::move(tls), [self](TlsServerConnection& c) { self->serve(c); });
+  host->server_ =
+      TlsServer::start(std::move(tls), [self](TlsServerConnection& c) { self->serve(c); });
   if (!host->server_) return nullptr;
   return host;
 }
@@ -278,8 +279,8 @@ std::string AiHost::live(Connection& connection, const Json& request, AiFault::K
   const bool incremental = encoder.seq() != 0 && base.is_number_unsigned() &&
                            base.get<std::uint64_t>() == encoder.seq() && control_base == base &&
                            encoder.picture().width == picture_.width &&
-                           encoder.picture().height == picture_.height &&
-                           connection.xid == xid_ && connection.title == title_;
+                           encoder.picture().height == picture_.height && connection.xid == xid_ &&
+                           connection.title == title_;
   Built built;
   if (incremental) {
     const std::vector<Rect> rects = changed_rects(encoder.picture(), picture_);
@@ -321,9 +322,11 @@ std::string AiHost::act(Connection& connection, const Json& request) {
   const Json id = request.value("id", Json(nullptr));
   Json* target = nullptr;
   for (Json& c : controls_) {
-    if (!c.is_object() || c.value("id", Json(nullptr)) != id || !c.value("enabled", false)) continue;
+    if (!c.is_object() || c.value("id", Json(nullptr)) != id || !c.value("enabled", false))
+      continue;
     const Json actions = c.value("actions", Json::array());
-    if (actions.is_array() && std::find(actions.begin(), actions.end(), Json(op)) != actions.end()) {
+    if (actions.is_array() &&
+        std::find(actions.begin(), actions.end(), Json(op)) != actions.end()) {
       target = &c;
       break;
     }

@@ -28,14 +28,16 @@ bool inside(const Picture& p, Rect r) {
 
 // The RGB rows of `r` as one contiguous run: a view into the picture when `r` spans whole
 // rows, otherwise gathered into `scratch`. `r` lies inside the picture.
-std::span<const std::uint8_t> rect_bytes(const Picture& p, Rect r, std::vector<std::uint8_t>& scratch) {
+std::span<const std::uint8_t> rect_bytes(const Picture& p, Rect r,
+                                         std::vector<std::uint8_t>& scratch) {
   if (r.w == 0 || r.h == 0) return {};
   const std::size_t stride = std::size_t{p.width} * 3;
   const std::size_t row = std::size_t{r.w} * 3;
   const std::uint8_t* first = p.rgb.data() + std::size_t{r.y} * stride + std::size_t{r.x} * 3;
   if (r.x == 0 && r.w == p.width) return {first, row * r.h};
   scratch.resize(row * r.h);
-  for (std::uint32_t y = 0; y < r.h; ++y) std::memcpy(scratch.data() + y * row, first + y * stride, row);
+  for (std::uint32_t y = 0; y < r.h; ++y)
+    std::memcpy(scratch.data() + y * row, first + y * stride, row);
   return scratch;
 }
 

@@ -21,27 +21,44 @@ std::string_view trim(std::string_view text) {
 
 bool is_token_char(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return std::isalnum(u) != 0 || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  return std::isalnum(u) != 0 ||
+         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
 const char* reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 413: return "Content Too Large";
-    case 415: return "Unsupported Media Type";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 307:
+      return "Temporary Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Content Too Large";
+    case 415:
+      return "Unsupported Media Type";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -55,8 +72,8 @@ const std::string* HttpHead::field(std::string_view name) const {
 }
 
 std::size_t HttpHead::count(std::string_view name) const {
-  return static_cast<std::size_t>(std::count_if(
-      fields.begin(), fields.end(), [&](const auto& f) { return f.first == name; }));
+  return static_cast<std::size_t>(
+      std::count_if(fields.begin(), fields.end(), [&](const auto& f) { return f.first == name; }));
 }
 
 std::optional<HttpHead> parse_http_head(std::string_view head) {
@@ -71,13 +88,15 @@ std::optional<HttpHead> parse_http_head(std::string_view head) {
   out.method = std::string(request_line.substr(0, sp1));
   out.target = std::string(request_line.substr(sp1 + 1, sp2 - sp1 - 1));
   out.version = std::string(request_line.substr(sp2 + 1));
-  if (out.method.empty() || out.target.empty() || !std::all_of(out.method.begin(), out.method.end(), is_token_char)) {
+  if (out.method.empty() || out.target.empty() ||
+      !std::all_of(out.method.begin(), out.method.end(), is_token_char)) {
     return std::nullopt;
   }
   while (eol != std::string_view::npos) {
     const std::size_t start = eol + 2;
     eol = head.find("\r\n", start);
-    const std::string_view line = head.substr(start, eol == std::string_view::npos ? eol : eol - start);
+    const std::string_view line =
+        head.substr(start, eol == std::string_view::npos ? eol : eol - start);
     const std::size_t colon = line.find(':');
     if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
     const std::string_view name = line.substr(0, colon);
@@ -90,7 +109,8 @@ std::optional<HttpHead> parse_http_head(std::string_view head) {
 bool is_json_utf8(std::string_view content_type) {
   const std::string value = lower(content_type);
   const std::size_t semi = value.find(';');
-  if (semi == std::string::npos || trim(std::string_view(value).substr(0, semi)) != "application/json") {
+  if (semi == std::string::npos ||
+      trim(std::string_view(value).substr(0, semi)) != "application/json") {
     return false;
   }
   std::string_view params = std::string_view(value).substr(semi + 1);

@@ -34,7 +34,10 @@ std::optional<std::vector<std::string>> compact_object_keys(std::string_view tex
     }
     if (stack.empty() && i > 0) return std::nullopt;  // something after the object
     switch (c) {
-      case ' ': case '\t': case '\n': case '\r':
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
         return std::nullopt;
       case '{':
         stack.push_back(Level{true, true, {}});
@@ -42,7 +45,8 @@ std::optional<std::vector<std::string>> compact_object_keys(std::string_view tex
       case '[':
         stack.push_back(Level{});
         break;
-      case '}': case ']':
+      case '}':
+      case ']':
         if (stack.empty()) return std::nullopt;
         stack.pop_back();
         break;

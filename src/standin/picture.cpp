@@ -93,7 +93,8 @@ class Painter {
       first[i * 3 + 2] = c.b;
     }
     const auto bytes = static_cast<std::size_t>(s.x1 - s.x0) * 3;
-    for (std::int64_t row = s.y0 + 1; row < s.y1; ++row) std::memcpy(row_ptr(s.x0, row), first, bytes);
+    for (std::int64_t row = s.y0 + 1; row < s.y1; ++row)
+      std::memcpy(row_ptr(s.x0, row), first, bytes);
   }
 
   // A horizontal gradient in red, a vertical one in green, a fixed blue.
@@ -102,7 +103,8 @@ class Painter {
     if (!clipped(x, y, w, h, s)) return;
     for (std::int64_t row = s.y0; row < s.y1; ++row) {
       std::uint8_t* p = row_ptr(s.x0, row);
-      const auto green = static_cast<std::uint8_t>((row - y) * 255 / std::max<std::int64_t>(h - 1, 1));
+      const auto green =
+          static_cast<std::uint8_t>((row - y) * 255 / std::max<std::int64_t>(h - 1, 1));
       for (std::int64_t col = s.x0; col < s.x1; ++col, p += 3) {
         p[0] = static_cast<std::uint8_t>((col - x) * 255 / std::max<std::int64_t>(w - 1, 1));
         p[1] = green;
@@ -143,7 +145,8 @@ class Painter {
   }
 
   std::uint8_t* row_ptr(std::int64_t x, std::int64_t y) {
-    return pic_.rgb.data() + (static_cast<std::size_t>(y) * pic_.width + static_cast<std::size_t>(x)) * 3;
+    return pic_.rgb.data() +
+           (static_cast<std::size_t>(y) * pic_.width + static_cast<std::size_t>(x)) * 3;
   }
 
   void glyph(std::int64_t x, std::int64_t y, Glyph g, Rgb ink) {
@@ -165,7 +168,8 @@ class Painter {
 };
 
 Rgb colour(Xorshift& rng, int lo, int hi) {
-  return {static_cast<std::uint8_t>(rng.range(lo, hi)), static_cast<std::uint8_t>(rng.range(lo, hi)),
+  return {static_cast<std::uint8_t>(rng.range(lo, hi)),
+          static_cast<std::uint8_t>(rng.range(lo, hi)),
           static_cast<std::uint8_t>(rng.range(lo, hi))};
 }
 

@@ -90,7 +90,9 @@ struct RelayFault {
   Kind kind = Kind::none;
   std::string bytes;
 
-  static RelayFault of(Kind kind, std::string bytes = {}) { return RelayFault{kind, std::move(bytes)}; }
+  static RelayFault of(Kind kind, std::string bytes = {}) {
+    return RelayFault{kind, std::move(bytes)};
+  }
 };
 
 }  // namespace standin

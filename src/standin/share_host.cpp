@@ -38,8 +38,7 @@ std::string pad_to(std::string reply, std::size_t size) {
 }
 
 bool same_hex(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -125,7 +124,8 @@ std::string ShareHost::tls_endpoint(std::string_view pin) const {
          (pin.empty() ? this->pin() : std::string(pin)) + "." + token_;
 }
 std::string ShareHost::relay_endpoint(std::string_view pin) const {
-  return "orvix+relay://" + device_id_ + "#" + (pin.empty() ? this->pin() : std::string(pin)) + "." + token_;
+  return "orvix+relay://" + device_id_ + "#" + (pin.empty() ? this->pin() : std::string(pin)) +
+         "." + token_;
 }
 std::string ShareHost::http_endpoint(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(http_port()) + std::string(path) + "#" + token_;
@@ -234,10 +234,14 @@ std::vector<std::string> ShareHost::violations() const {
 int ShareHost::connections(ShareChannel channel) const {
   std::lock_guard<std::mutex> lock(mutex_);
   switch (channel) {
-    case ShareChannel::loopback: return loopback_->accepted();
-    case ShareChannel::http: return http_->accepted();
-    case ShareChannel::relay_dial: return relay_->accepted();
-    default: break;
+    case ShareChannel::loopback:
+      return loopback_->accepted();
+    case ShareChannel::http:
+      return http_->accepted();
+    case ShareChannel::relay_dial:
+      return relay_->accepted();
+    default:
+      break;
   }
   const auto it = connections_.find(channel);
   return it == connections_.end() ? 0 : it->second;

@@ -67,7 +67,7 @@ struct ShareHostOptions {
   std::string device_id = {};   // nine digits, the first not 0; empty: a random one
   std::string relay_host = {};  // the "Host" the relay requires; empty: any non-empty name
   std::string password = {};    // of the login; empty: a random six-digit one
-  int max_bad_logins = 5;  // wrong passwords before every login gets "rate_limited"
+  int max_bad_logins = 5;       // wrong passwords before every login gets "rate_limited"
   nlohmann::json side_data = nlohmann::json::object();
 };
 
@@ -93,7 +93,8 @@ class ShareHost {
   // Endpoint texts as a viewer is given them. `pin` replaces the certificate's pin (a
   // wrong certificate, as the viewer sees it).
   std::string loopback_endpoint() const;  // orvix://127.0.0.1:PORT#TOKEN
-  std::string tls_endpoint(std::string_view pin = {}) const;    // orvix+tls://127.0.0.1:PORT#PIN.TOKEN
+  std::string tls_endpoint(
+      std::string_view pin = {}) const;  // orvix+tls://127.0.0.1:PORT#PIN.TOKEN
   std::string relay_endpoint(std::string_view pin = {}) const;  // orvix+relay://ID#PIN.TOKEN
   // http://127.0.0.1:PORT + `path` (path and query, beginning with "/") + #TOKEN.
   std::string http_endpoint(std::string_view path = "/") const;

@@ -35,7 +35,8 @@ bool ShareHost::apply_resolution(const nlohmann::ordered_json& input) {
   const auto w = entry["width"].get<std::uint64_t>();
   const auto h = entry["height"].get<std::uint64_t>();
   if (w < 1 || w > kMaxWidth || h < 1 || h > kMaxHeight) return false;
-  picture_ = Picture::screen(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), options_.seed);
+  picture_ =
+      Picture::screen(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), options_.seed);
   return true;
 }
 
@@ -51,9 +52,8 @@ std::string ShareHost::frame_reply(FrameSession& session, std::optional<std::uin
   }
   const bool incremental = base && encoder.seq() != 0 && *base == encoder.seq() &&
                            encoder.picture().width == picture_.width &&
-                           encoder.picture().height == picture_.height &&
-                           session.title == title_ && session.xid == xid_ &&
-                           session.digest == options_.digest;
+                           encoder.picture().height == picture_.height && session.title == title_ &&
+                           session.xid == xid_ && session.digest == options_.digest;
   Built built;
   try {
     if (incremental) {

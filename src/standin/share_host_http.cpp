@@ -19,7 +19,8 @@ constexpr std::size_t kBodyLimit = 64 * 1024;
 
 bool same_text(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -39,7 +40,8 @@ std::size_t fill_head(net::Channel& channel, std::string& buffer) {
   for (;;) {
     const std::size_t end = buffer.find("\r\n\r\n");
     if (end != std::string::npos) return end;
-    if (buffer.size() > kHeadLimit || !fill(channel, buffer, buffer.size() + 1)) return std::string::npos;
+    if (buffer.size() > kHeadLimit || !fill(channel, buffer, buffer.size() + 1))
+      return std::string::npos;
   }
 }
 
@@ -151,7 +153,8 @@ void ShareHost::serve_http(TcpConnection& connection) {
       case Kind::http_status: {
         const bool redirect = fault.status >= 300 && fault.status < 400;
         const std::string location =
-            redirect ? "Location: http://127.0.0.1:" + std::to_string(port) + "/frame\r\n" : std::string();
+            redirect ? "Location: http://127.0.0.1:" + std::to_string(port) + "/frame\r\n"
+                     : std::string();
         sent = respond(fault.status, {}, location);
         break;
       }

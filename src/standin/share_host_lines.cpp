@@ -33,10 +33,14 @@ Carries carries_of(const std::string& op) {
 
 const char* what_of(Carries c) {
   switch (c) {
-    case Carries::frames: return "frame";
-    case Carries::lane: return "lane";
-    case Carries::login: return "login";
-    default: return "unknown";
+    case Carries::frames:
+      return "frame";
+    case Carries::lane:
+      return "lane";
+    case Carries::login:
+      return "login";
+    default:
+      return "unknown";
   }
 }
 
@@ -47,7 +51,8 @@ void ShareHost::serve_lines(Link& link, Origin origin) {
   session.context.secure = origin != Origin::loopback;
   Carries carries = Carries::unknown;
   net::BufferedReader reader(link.channel);
-  const auto refuse = [&](std::unique_lock<std::mutex>& lock, std::string what, std::string_view code) {
+  const auto refuse = [&](std::unique_lock<std::mutex>& lock, std::string what,
+                          std::string_view code) {
     violation(std::move(what));
     lock.unlock();
     share::send(link.channel, share::error_reply(code) + "\n");
@@ -89,9 +94,14 @@ void ShareHost::serve_lines(Link& link, Origin origin) {
                          : origin == Origin::tls ? ShareChannel::tls
                                                  : ShareChannel::loopback];
           break;
-        case Carries::lane: ++connections_[ShareChannel::lane]; break;
-        case Carries::login: ++connections_[ShareChannel::login]; break;
-        default: break;
+        case Carries::lane:
+          ++connections_[ShareChannel::lane];
+          break;
+        case Carries::login:
+          ++connections_[ShareChannel::login];
+          break;
+        default:
+          break;
       }
     }
     if (carries == Carries::frames || (carries == Carries::unknown && origin == Origin::loopback)) {
@@ -105,7 +115,8 @@ void ShareHost::serve_lines(Link& link, Origin origin) {
       record(ShareChannel::login, line);
     }
     if (now != carries) {
-      refuse(lock, std::string("a ") + what_of(now) + " request on a " + what_of(carries) + " connection",
+      refuse(lock,
+             std::string("a ") + what_of(now) + " request on a " + what_of(carries) + " connection",
              "invalid_request");
       return;
     }

@@ -30,7 +30,7 @@ struct ShareHost::Link {
 
 namespace share {
 
-inline constexpr std::size_t kRequestLineLimit = 4096;   // line feed included
+inline constexpr std::size_t kRequestLineLimit = 4096;       // line feed included
 inline constexpr std::size_t kFrameReplyLimit = 41'943'040;  // before the line feed
 inline constexpr std::size_t kLaneReplyLimit = 512;
 inline constexpr std::size_t kLoginReplyLimit = 1023;

@@ -15,11 +15,13 @@ namespace {
 
 constexpr std::size_t kUpgradeLimit = 4096;
 constexpr std::size_t kJoinLimit = 64;
-constexpr std::string_view kUpgraded = "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: velmora\r\n\r\n";
+constexpr std::string_view kUpgraded =
+    "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: velmora\r\n\r\n";
 
 // Reads into `buffer` until it holds `end`; false at the end of the stream, on an error,
 // or once it holds more than `limit` bytes without it.
-bool read_until(net::Channel& channel, std::string& buffer, std::string_view end, std::size_t limit) {
+bool read_until(net::Channel& channel, std::string& buffer, std::string_view end,
+                std::size_t limit) {
   std::uint8_t chunk[1024];
   while (buffer.find(end) == std::string::npos) {
     if (buffer.size() > limit) return false;
@@ -34,11 +36,13 @@ bool read_until(net::Channel& channel, std::string& buffer, std::string_view end
 std::optional<std::string> upgrade_host(std::string_view request) {
   constexpr std::string_view kFirst = "GET /vl1 HTTP/1.1\r\nHost: ";
   constexpr std::string_view kRest = "\r\nConnection: Upgrade\r\nUpgrade: velmora\r\n\r\n";
-  if (request.size() <= kFirst.size() + kRest.size() || request.substr(0, kFirst.size()) != kFirst ||
+  if (request.size() <= kFirst.size() + kRest.size() ||
+      request.substr(0, kFirst.size()) != kFirst ||
       request.substr(request.size() - kRest.size()) != kRest) {
     return std::nullopt;
   }
-  const std::string_view host = request.substr(kFirst.size(), request.size() - kFirst.size() - kRest.size());
+  const std::string_view host =
+      request.substr(kFirst.size(), request.size() - kFirst.size() - kRest.size());
   if (std::any_of(host.begin(), host.end(), [](char c) {
         return static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F;
       })) {
@@ -50,11 +54,13 @@ std::optional<std::string> upgrade_host(std::string_view request) {
 // The device ID of a join line (line feed included) that has exactly the relay's form.
 std::optional<std::string> joined_id(std::string_view line) {
   constexpr std::string_view kJoin = "VL1 JOIN ";
-  if (line.size() != kJoin.size() + 10 || line.substr(0, kJoin.size()) != kJoin || line.back() != '\n') {
+  if (line.size() != kJoin.size() + 10 || line.substr(0, kJoin.size()) != kJoin ||
+      line.back() != '\n') {
     return std::nullopt;
   }
   const std::string_view id = line.substr(kJoin.size(), 9);
-  if (id.front() == '0' || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (id.front() == '0' ||
+      !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   return std::string(id);
@@ -88,13 +94,16 @@ void ShareHost::serve_relay(TcpConnection& connection) {
     if (!buffer.empty()) record(ShareChannel::relay_dial, buffer);
   }
   if (!complete) {
-    if (buffer.size() > kUpgradeLimit) refuse("relay upgrade request over 4096 bytes", "HTTP/1.1 431 Request Header Fields Too Large\r\n\r\n");
+    if (buffer.size() > kUpgradeLimit)
+      refuse("relay upgrade request over 4096 bytes",
+             "HTTP/1.1 431 Request Header Fields Too Large\r\n\r\n");
     return;
   }
   const std::optional<std::string> host = upgrade_host(buffer);
   if (!host) {
-    refuse("relay upgrade request is not GET /vl1 with Host, Connection and Upgrade in order, alone",
-           "HTTP/1.1 400 Bad Request\r\n\r\n");
+    refuse(
+        "relay upgrade request is not GET /vl1 with Host, Connection and Upgrade in order, alone",
+        "HTTP/1.1 400 Bad Request\r\n\r\n");
     return;
   }
   if (!options_.relay_host.empty() && *host != options_.relay_host) {
@@ -103,7 +112,8 @@ void ShareHost::serve_relay(TcpConnection& connection) {
   }
   if (fault.kind == Kind::silent_upgrade) return drain(connection);
   if (fault.kind == Kind::close_upgrade) return connection.close();
-  if (!share::send(connection, fault.kind == Kind::upgrade_reply ? std::string_view(fault.bytes) : kUpgraded)) {
+  if (!share::send(connection,
+                   fault.kind == Kind::upgrade_reply ? std::string_view(fault.bytes) : kUpgraded)) {
     return;
   }
 
@@ -129,12 +139,14 @@ void ShareHost::serve_relay(TcpConnection& connection) {
     connection.close();
     return;
   }
-  if (!share::send(connection, fault.kind == Kind::join_reply ? std::string_view(fault.bytes) : "OK\n")) {
+  if (!share::send(connection,
+                   fault.kind == Kind::join_reply ? std::string_view(fault.bytes) : "OK\n")) {
     return;
   }
 
   static const std::vector<std::string> kNone;
-  const std::vector<std::string>& protocols = fault.kind == Kind::no_alpn ? kNone : options_.relay_protocols;
+  const std::vector<std::string>& protocols =
+      fault.kind == Kind::no_alpn ? kNone : options_.relay_protocols;
   tls_->serve_on(connection.fd(), protocols, [this](TlsServerConnection& c) {
     Link link{c, [&c] { c.close(); }};
     serve_lines(link, Origin::relay);

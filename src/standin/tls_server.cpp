@@ -34,13 +34,14 @@ X509* make_certificate(EVP_PKEY* key, bool expired) {
        X509_gmtime_adj(X509_getm_notAfter(cert), not_after) != nullptr &&
        X509_set_pubkey(cert, key) == 1;
   X509_NAME* name = X509_get_subject_name(cert);
-  ok = ok && X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                        reinterpret_cast<const unsigned char*>("velmora-standin"),
-                                        -1, -1, 0) == 1 &&
+  ok = ok &&
+       X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                  reinterpret_cast<const unsigned char*>("velmora-standin"), -1, -1,
+                                  0) == 1 &&
        X509_set_issuer_name(cert, name) == 1;
   if (ok) {
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints,
-                                              "critical,CA:FALSE");
+    X509_EXTENSION* ext =
+        X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, "critical,CA:FALSE");
     ok = ext != nullptr && X509_add_ext(cert, ext, -1) == 1;
     X509_EXTENSION_free(ext);
   }
@@ -73,7 +74,8 @@ int select_protocol(SSL* ssl, const unsigned char** out, unsigned char* outlen,
     for (unsigned int i = 0; i < inlen;) {
       const unsigned int len = in[i];
       if (i + 1 + len > inlen) break;
-      if (len == wanted.size() && wanted.compare(0, len, reinterpret_cast<const char*>(in + i + 1), len) == 0) {
+      if (len == wanted.size() &&
+          wanted.compare(0, len, reinterpret_cast<const char*>(in + i + 1), len) == 0) {
         *out = in + i + 1;
         *outlen = static_cast<unsigned char>(len);
         return SSL_TLSEXT_ERR_OK;

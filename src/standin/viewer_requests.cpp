@@ -56,8 +56,9 @@ std::optional<std::uint64_t> unsigned_of(const Ordered& v) {
 
 // UTF-8 code points in a valid UTF-8 text.
 std::size_t code_points(const std::string& text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }));
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+  }));
 }
 
 struct EntryForm {
@@ -125,7 +126,8 @@ bool value_ok(const std::string& kind, const std::string& key, const Ordered& v,
 std::string check_entry(const Ordered& entry, std::uint32_t width, std::uint32_t height) {
   if (!entry.is_object() || entry.empty()) return "an input entry is not an object";
   auto it = entry.begin();
-  if (it.key() != "kind" || !it.value().is_string()) return "an input entry does not begin with \"kind\"";
+  if (it.key() != "kind" || !it.value().is_string())
+    return "an input entry does not begin with \"kind\"";
   const std::string& kind = it.value().get_ref<const std::string&>();
   for (const EntryForm& form : entry_forms()) {
     if (kind != form.kind || entry.size() != form.keys.size() + 1) continue;
@@ -194,7 +196,8 @@ std::string check_frame(std::string_view line, const FrameContext& context, Fram
     if (!is_text(r["sound"], "delta") && !is_text(r["sound"], "mute")) {
       return "frame request: \"sound\" is neither \"delta\" nor \"mute\"";
     }
-    if (context.has_frame && !context.sound) return "frame request: \"sound\" the last frame did not accept";
+    if (context.has_frame && !context.sound)
+      return "frame request: \"sound\" the last frame did not accept";
   } else if (may_extend && context.has_frame && context.sound) {
     return "frame request: \"sound\" missing although the last frame accepts it";
   }
@@ -217,7 +220,8 @@ std::string check_frame(std::string_view line, const FrameContext& context, Fram
     if (!context.has_frame || !context.control || *out.base != context.last_seq) {
       return "frame request: input for a frame that did not grant control";
     }
-    if (std::string p = check_entries(r["input"], false, context.width, context.height); !p.empty()) {
+    if (std::string p = check_entries(r["input"], false, context.width, context.height);
+        !p.empty()) {
       return "frame request: " + p;
     }
     out.input = r["input"];
@@ -275,8 +279,10 @@ std::string check_http_body(std::string_view body, std::optional<std::uint64_t>&
   }
   const Ordered& r = *request;
   if (!is_text(r["op"], "live")) return "HTTP frame body: \"op\" is not \"live\"";
-  if (!r["base"].is_null() && !r["base"].is_number_unsigned()) return "HTTP frame body: bad \"base\"";
-  base = r["base"].is_null() ? std::nullopt : std::optional<std::uint64_t>(r["base"].get<std::uint64_t>());
+  if (!r["base"].is_null() && !r["base"].is_number_unsigned())
+    return "HTTP frame body: bad \"base\"";
+  base = r["base"].is_null() ? std::nullopt
+                             : std::optional<std::uint64_t>(r["base"].get<std::uint64_t>());
   return {};
 }
 

@@ -22,9 +22,9 @@ struct FrameContext {
   bool has_frame = false;  // a frame was sent on this connection
   std::uint64_t last_seq = 0;
   std::uint32_t width = 0, height = 0;  // size of that frame
-  bool control = false;  // it granted control
-  bool sound = false;    // it accepted the "sound" key ("soundModes" and "desktop")
-  bool follow = false;   // it allowed copy following ("copyOut", "control", "desktop")
+  bool control = false;                 // it granted control
+  bool sound = false;                   // it accepted the "sound" key ("soundModes" and "desktop")
+  bool follow = false;  // it allowed copy following ("copyOut", "control", "desktop")
 };
 
 struct FrameRequest {

@@ -69,18 +69,21 @@ TEST(Act, ChecksInOrderAndSendsOnlyWhatPasses) {
       {"F", "go", "set_text", "x", "invalid_action"},
       {"F", "name", "set_text", std::string(256, 'a'), sent},
       {"F", "name", "set_text", std::string(257, 'a'), "invalid_text"},
-      {"F", "name", "set_text", repeat("\xC3\xA9", 256), sent},   // 256 characters, 512 bytes
+      {"F", "name", "set_text", repeat("\xC3\xA9", 256), sent},  // 256 characters, 512 bytes
       {"F", "name", "set_text", repeat("\xE6\x96\x87", 257), "invalid_text"},
       {"F", "name", "set_text", "\xF0\x9F\x98\x80 \xE6\x96\x87", sent},
-      {"F", "name", "set_text", "a\xC2\xA0" "b", sent},            // U+00A0
+      {"F", "name", "set_text",
+       "a\xC2\xA0"
+       "b",
+       sent},  // U+00A0
       {"F", "name", "set_text", "", "invalid_text"},
       {"F", "name", "set_text", "a\tb", "invalid_text"},
       {"F", "name", "set_text", "a\nb", "invalid_text"},
       {"F", "name", "set_text", "a\x7f", "invalid_text"},
-      {"F", "name", "set_text", "a\xC2\x85", "invalid_text"},      // U+0085
-      {"F", "name", "set_text", "a\xC2\x9F", "invalid_text"},      // U+009F
-      {"F", "name", "set_text", "a\xC3", "invalid_text"},          // cut UTF-8
-      {"F", "name", "set_text", "\xC0\xAF", "invalid_text"},       // overlong
+      {"F", "name", "set_text", "a\xC2\x85", "invalid_text"},  // U+0085
+      {"F", "name", "set_text", "a\xC2\x9F", "invalid_text"},  // U+009F
+      {"F", "name", "set_text", "a\xC3", "invalid_text"},      // cut UTF-8
+      {"F", "name", "set_text", "\xC0\xAF", "invalid_text"},   // overlong
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + c.op + " " + c.value.value_or("(none)").substr(0, 12));
@@ -93,7 +96,10 @@ TEST(Act, ChecksInOrderAndSendsOnlyWhatPasses) {
     if (c.expected.empty()) {
       EXPECT_EQ(r.value(), json::parse(R"({"ok":true})"));
       ASSERT_EQ(s.host->requests.size(), 2u);
-      json request = {{"frame", c.frame}, {"id", c.id}, {"op", c.op}, {"token", kToken},
+      json request = {{"frame", c.frame},
+                      {"id", c.id},
+                      {"op", c.op},
+                      {"token", kToken},
                       {"value", c.value ? json(*c.value) : json(nullptr)}};
       EXPECT_EQ(s.host->requests[1], ::json::write(request) + "\n");
     } else {

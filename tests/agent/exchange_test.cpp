@@ -24,7 +24,8 @@ TEST(Exchange, WritesCompactSortedJsonWithTheSessionsToken) {
   s.host->reply("{\"error\":\"busy\",\"ok\":false}\n");
   s.host->reply("{\"ok\":true}\n");
   EXPECT_TRUE(failed_with(s.agent.observe(), "busy"));
-  const auto r = s.agent.exchange(json{{"zz", 1}, {"op", "live"}, {"token", "forged"}, {"base", nullptr}});
+  const auto r =
+      s.agent.exchange(json{{"zz", 1}, {"op", "live"}, {"token", "forged"}, {"base", nullptr}});
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(s.host->requests.size(), 2u);
   EXPECT_EQ(s.host->requests[0],
@@ -36,13 +37,15 @@ TEST(Exchange, WritesCompactSortedJsonWithTheSessionsToken) {
 }
 
 TEST(Exchange, RefusesRequestsOf4096BytesLocallyAndGoesOn) {
-  const std::string frame_head = json::object({{"op", "live"}, {"pad", ""}, {"token", kToken}}).dump();
+  const std::string frame_head =
+      json::object({{"op", "live"}, {"pad", ""}, {"token", kToken}}).dump();
   const std::size_t room = 4095 - frame_head.size();
   Session s;
   s.host->reply("{\"ok\":true}\n");
   s.host->reply("{\"ok\":true}\n");
 
-  const auto too_large = s.agent.exchange(json{{"op", "live"}, {"pad", std::string(room + 1, 'p')}});
+  const auto too_large =
+      s.agent.exchange(json{{"op", "live"}, {"pad", std::string(room + 1, 'p')}});
   ASSERT_TRUE(too_large.ok());
   EXPECT_EQ(too_large.value().text, R"({"error":"request_too_large","ok":false})");
   EXPECT_EQ(too_large.value().request_size, 0u);
@@ -69,7 +72,8 @@ TEST(Exchange, InvitedSessionsSendOnlyTheAgentOps) {
   // request limit is 8192 bytes.
   Session untokened(std::nullopt);
   untokened.host->reply("{\"ok\":true}\n");
-  ASSERT_TRUE(untokened.agent.exchange(json{{"op", "list_windows"}, {"pad", std::string(5000, 'p')}}).ok());
+  ASSERT_TRUE(
+      untokened.agent.exchange(json{{"op", "list_windows"}, {"pad", std::string(5000, 'p')}}).ok());
   EXPECT_EQ(untokened.host->requests.size(), 1u);
   const auto r = untokened.agent.exchange(json{{"op", "live"}, {"pad", std::string(8200, 'p')}});
   ASSERT_TRUE(r.ok());
@@ -136,7 +140,8 @@ TEST(Exchange, TransportFailuresCloseTheSession) {
     EXPECT_TRUE(failed_with(s.agent.observe(), "session closed"));
     EXPECT_EQ(s.host->requests.size(), written);
     // Local refusals still answer.
-    EXPECT_EQ(s.agent.list_windows().value(), json::parse(R"({"error":"outside_scope","ok":false})"));
+    EXPECT_EQ(s.agent.list_windows().value(),
+              json::parse(R"({"error":"outside_scope","ok":false})"));
   }
 }
 

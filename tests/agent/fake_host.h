@@ -18,8 +18,7 @@
 
 namespace agent_test {
 
-inline const std::string kToken(
-    "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+inline const std::string kToken("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
 class VirtualClock final : public agent::Clock {
  public:
@@ -122,7 +121,8 @@ template <typename T>
 ::testing::AssertionResult failed_with(const net::Result<T>& result, std::string_view message) {
   if (result.ok()) return ::testing::AssertionFailure() << "succeeded";
   const std::string& got = result.error().message;
-  if (got.find(kToken) != std::string::npos) return ::testing::AssertionFailure() << "token in failure";
+  if (got.find(kToken) != std::string::npos)
+    return ::testing::AssertionFailure() << "token in failure";
   if (got != message) return ::testing::AssertionFailure() << "failed with \"" << got << "\"";
   return ::testing::AssertionSuccess();
 }

@@ -67,13 +67,15 @@ TEST(AiSession, ObservesActsAndSeesTheChange) {
   EXPECT_EQ(second.value().stats["control_upserts"], 1);
   EXPECT_EQ(second.value().stats["control_base"], first.value().frame.seq);
 
-  ASSERT_EQ(agent.act(second.value().frame_id, "subscribe", "invoke", std::nullopt).value()["ok"], true);
+  ASSERT_EQ(agent.act(second.value().frame_id, "subscribe", "invoke", std::nullopt).value()["ok"],
+            true);
   const auto third = agent.observe();
   ASSERT_TRUE(third.ok());
   EXPECT_EQ((*control(third.value(), "subscribe"))["checked"], true);
   EXPECT_EQ(third.value().frame.pixels, host->picture().rgba());
 
-  ASSERT_EQ(agent.act(third.value().frame_id, "submit", "invoke", std::nullopt).value()["ok"], true);
+  ASSERT_EQ(agent.act(third.value().frame_id, "submit", "invoke", std::nullopt).value()["ok"],
+            true);
   const auto fourth = agent.observe();
   ASSERT_TRUE(fourth.ok());
   EXPECT_EQ((*control(fourth.value(), "status"))["name"], "Submit pressed");
@@ -85,8 +87,8 @@ TEST(AiSession, ObservesActsAndSeesTheChange) {
   EXPECT_EQ(unchanged.value().stats["metadata"], false);
 
   // The host keeps its own single-use rule for frame ids.
-  const auto stale = agent.command(json{{"op", "invoke"}, {"frame", fourth.value().frame_id},
-                                        {"id", "submit"}, {"value", nullptr}});
+  const auto stale = agent.command(json{
+      {"op", "invoke"}, {"frame", fourth.value().frame_id}, {"id", "submit"}, {"value", nullptr}});
   EXPECT_EQ(stale.value(), json::parse(R"({"error":"expired_frame","ok":false})"));
 }
 

@@ -30,7 +30,9 @@ std::string line_of(json message, const std::string& frame) {
 }
 
 std::string request_with_base(const json& base) {
-  return ::json::write(json{{"base", base}, {"control_base", base}, {"op", "live"}, {"token", kToken}}) + "\n";
+  return ::json::write(
+             json{{"base", base}, {"control_base", base}, {"op", "live"}, {"token", kToken}}) +
+         "\n";
 }
 
 void corrupt(json& message) {
@@ -146,7 +148,8 @@ TEST(Observe, WindowTroubleIsRetriedAfterAPauseWithTheSameBase) {
       const auto r = s.agent.observe();
       ASSERT_TRUE(r.ok()) << r.error().message;
       EXPECT_EQ(r.value().frame.kind, "patch");
-      EXPECT_EQ(s.clock.sleeps, (std::vector<agent::Clock::Duration>{milliseconds(40), milliseconds(40)}));
+      EXPECT_EQ(s.clock.sleeps,
+                (std::vector<agent::Clock::Duration>{milliseconds(40), milliseconds(40)}));
       ASSERT_EQ(s.host->requests.size(), 4u);
       for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(s.host->requests[i], request_with_base(1));
     }
@@ -263,7 +266,8 @@ TEST(ObserveStats, DescribeTheReply) {
   EXPECT_EQ(b.value().stats["reads"], nullptr);
   EXPECT_EQ(b.value().stats["metadata"], true);
   EXPECT_EQ(b.value().stats["kind"], "patch");
-  EXPECT_EQ(*b.value().frame.controls, json::parse(R"([{"id":"a","enabled":false,"actions":["invoke"]}])"));
+  EXPECT_EQ(*b.value().frame.controls,
+            json::parse(R"([{"id":"a","enabled":false,"actions":["invoke"]}])"));
 
   const auto c = s.agent.observe();
   ASSERT_TRUE(c.ok()) << c.error().message;
@@ -289,13 +293,16 @@ TEST(ObserveStats, WithoutVideoCountsNull) {
 }
 
 TEST(CompactSize, MatchesTheWriter) {
-  for (const char* text : {
-           R"("plain")", R"("quote \" backslash \\ slash \/")", R"("\b\f\n\r\t\u0001\u001f\u007f")",
-           R"("\u00e9\u6587\ud83d\ude00")", R"({"b":1,"a":2,"b":[true,false,null]})",
-           R"({"k":1,"k":22,"k":333})", R"([-0,0,1.5,1e2,-1e-7,18446744073709551615,-9223372036854775808])",
-           R"([18446744073709551616,1e400,0.1,123456789012345678901234567890])", R"([[],{},[[]],{"":{}}])",
-           R"({"z":1,"y":2,"x":3,"w":4,"v":5,"u":6,"t":7,"s":8,"r":9,"q":10,"p":11,"o":12,"n":13,"m":14,"l":15,"k":16,"z":0})",
-           R"("a long text with one escape at the end, past sixteen bytes\n")"}) {
+  for (
+      const char* text :
+      {R"("plain")", R"("quote \" backslash \\ slash \/")", R"("\b\f\n\r\t\u0001\u001f\u007f")",
+       R"("\u00e9\u6587\ud83d\ude00")", R"({"b":1,"a":2,"b":[true,false,null]})",
+       R"({"k":1,"k":22,"k":333})",
+       R"([-0,0,1.5,1e2,-1e-7,18446744073709551615,-9223372036854775808])",
+       R"([18446744073709551616,1e400,0.1,123456789012345678901234567890])",
+       R"([[],{},[[]],{"":{}}])",
+       R"({"z":1,"y":2,"x":3,"w":4,"v":5,"u":6,"t":7,"s":8,"r":9,"q":10,"p":11,"o":12,"n":13,"m":14,"l":15,"k":16,"z":0})",
+       R"("a long text with one escape at the end, past sixteen bytes\n")"}) {
     SCOPED_TRACE(text);
     ::json::Reader reader;
     ::json::Element root;
@@ -312,11 +319,13 @@ TEST(ObservationForms, MetadataAndPng) {
   ASSERT_TRUE(r.ok());
   const agent::Observation& o = r.value();
   const json metadata = o.metadata();
-  EXPECT_EQ(metadata, json({{"controls", kControls},
-                            {"frame", "f2"},
-                            {"ok", true},
-                            {"stats", o.stats},
-                            {"window", {{"rect", {0, 0, 64, 48}}, {"title", "Synthetic window"}, {"xid", 4242}}}}));
+  EXPECT_EQ(
+      metadata,
+      json({{"controls", kControls},
+            {"frame", "f2"},
+            {"ok", true},
+            {"stats", o.stats},
+            {"window", {{"rect", {0, 0, 64, 48}}, {"title", "Synthetic window"}, {"xid", 4242}}}}));
 
   const auto file = o.png();
   ASSERT_TRUE(file.ok());
@@ -402,8 +411,11 @@ TEST(ObserveControls, ChecksTheSnapshot) {
       EXPECT_EQ(r.value()["window"], reply["window"]);
       EXPECT_EQ(r.value()["frame"], "S");
       EXPECT_EQ(r.value()["ok"], true);
-      EXPECT_EQ(r.value()["stats"], json({{"bytes", line.size()}, {"kind", "controls"}, {"ms", 3.0},
-                                          {"request", s.host->requests[0].size()}, {"video_bytes", 0}}));
+      EXPECT_EQ(r.value()["stats"], json({{"bytes", line.size()},
+                                          {"kind", "controls"},
+                                          {"ms", 3.0},
+                                          {"request", s.host->requests[0].size()},
+                                          {"video_bytes", 0}}));
       EXPECT_EQ(r.value().size(), 5u);
       EXPECT_EQ(s.agent.frame_id(), "S");
       EXPECT_EQ(s.agent.decoder().window(), reply["window"]);
@@ -432,7 +444,9 @@ TEST(ObserveControls, ChecksTheSnapshot) {
 
 TEST(ObserveControls, TheSnapshotCanBeActedOnAndTheNextObservationIsFull) {
   Observing s;  // a frame decoded first: the snapshot replaces it
-  s.host->reply(line_of(json{{"controls", kControls}, {"controls_only", true}, {"ok", true},
+  s.host->reply(line_of(json{{"controls", kControls},
+                             {"controls_only", true},
+                             {"ok", true},
                              {"window", {{"rect", {0, 0, 64, 48}}, {"title", "T"}, {"xid", 9}}}},
                         "S"));
   s.host->reply("{\"ok\":true}\n");
@@ -440,8 +454,11 @@ TEST(ObserveControls, TheSnapshotCanBeActedOnAndTheNextObservationIsFull) {
   ASSERT_TRUE(s.agent.observe_controls().ok());
   EXPECT_EQ(s.agent.decoder().seq(), 0u);
   EXPECT_EQ(s.agent.act("S", "a", "invoke", std::nullopt).value(), json::parse(R"({"ok":true})"));
-  EXPECT_EQ(s.host->requests[2], ::json::write(json{{"frame", "S"}, {"id", "a"}, {"op", "invoke"},
-                                                  {"token", kToken}, {"value", nullptr}}) + "\n");
+  EXPECT_EQ(
+      s.host->requests[2],
+      ::json::write(json{
+          {"frame", "S"}, {"id", "a"}, {"op", "invoke"}, {"token", kToken}, {"value", nullptr}}) +
+          "\n");
   EXPECT_TRUE(failed_with(s.agent.observe(), "busy"));
   EXPECT_EQ(s.host->requests[3], request_with_base(nullptr));
 }

@@ -40,14 +40,39 @@ TEST(Base64, AcceptsCanonicalForms) {
 
 TEST(Base64, RefusesEveryDeviation) {
   const std::string cases[] = {
-      "A", "AA", "AAA", "AAAAA",          // not a multiple of four
-      "A===", "====", "=AAA", "AA=A",     // padding in the wrong place or too much
-      "AAA==AAA", "AA==AAAA", "AAAA====", // padding before the end
-      "AB==", "AAB=", "/x==", "//9=",     // non-zero spare bits
-      "AA A", " AAA", "AAAA\n", "AA\r\nAA", "AAA\t", "AAAA AAAA",  // white space
-      "AA-A", "AA_A", "-_-_",             // URL-safe alphabet
-      "AA.A", "AA*A", std::string("AA\0A", 4),
-      "AA\x80" "A", "AA\xff" "A", "\xc3\xa9" "AA",  // bytes at or above 0x80
+      "A",
+      "AA",
+      "AAA",
+      "AAAAA",  // not a multiple of four
+      "A===",
+      "====",
+      "=AAA",
+      "AA=A",  // padding in the wrong place or too much
+      "AAA==AAA",
+      "AA==AAAA",
+      "AAAA====",  // padding before the end
+      "AB==",
+      "AAB=",
+      "/x==",
+      "//9=",  // non-zero spare bits
+      "AA A",
+      " AAA",
+      "AAAA\n",
+      "AA\r\nAA",
+      "AAA\t",
+      "AAAA AAAA",  // white space
+      "AA-A",
+      "AA_A",
+      "-_-_",  // URL-safe alphabet
+      "AA.A",
+      "AA*A",
+      std::string("AA\0A", 4),
+      "AA\x80"
+      "A",
+      "AA\xff"
+      "A",
+      "\xc3\xa9"
+      "AA",  // bytes at or above 0x80
   };
   for (const std::string& text : cases) {
     std::vector<std::uint8_t> out;

@@ -84,8 +84,8 @@ struct CliProgram : ::testing::Test {
 
 TEST_F(CliProgram, CommandLineTable) {
   ASSERT_EQ(kHelp.size(), 790u);
-  const std::string dead_line = "orvix+ai://127.0.0.1:1#" + std::string(64, 'a') + "." +
-                                std::string(64, 'b') + "\n";
+  const std::string dead_line =
+      "orvix+ai://127.0.0.1:1#" + std::string(64, 'a') + "." + std::string(64, 'b') + "\n";
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -99,23 +99,78 @@ TEST_F(CliProgram, CommandLineTable) {
       {"no arguments", {}, invitation, 0, kHelp, "", false, 0},
       {"--help", {"--help"}, invitation, 0, kHelp, "", false, 0},
       {"--help and more", {"--help", "observe"}, invitation, 0, kHelp, "", false, 0},
-      {"--invites-stdin alone", {"--invites-stdin"}, "[]\n", 1, "",
-       "Error: expected --invites-stdin session (other)\n", false, 0},
-      {"--invites-stdin session extra", {"--invites-stdin", "session", "extra"}, "[]\n", 1, "",
-       "Error: expected --invites-stdin session (other)\n", false, 0},
-      {"--invites-stdin observe", {"--invites-stdin", "observe"}, "[]\n", 1, "",
-       "Error: expected --invites-stdin session (other)\n", false, 0},
-      {"a bad invitation list", {"--invites-stdin", "session"}, "[]\n", 1, "",
-       "Error: invalid invitation list (other)\n", true, 0},
-      {"a socket as the source", {"/tmp/orvix.sock"}, invitation, 1, "",
-       "Error: use --invite-stdin on Windows (other)\n", false, 0},
-      {"a bad invitation", {"--invite-stdin"}, "orvix+ai://nowhere\n", 1, "",
-       "Error: invalid AI invitation (other)\n", true, 0},
-      {"an unknown command word", {"--invite-stdin", "observe_all"}, invitation, 1, "",
-       "Error: expected observe, list_windows or session (other)\n", true, 1},
-      {"list_windows", {"--invite-stdin", "list_windows", "ignored"}, invitation, 0,
-       "{\"error\":\"outside_scope\",\"ok\":false}\n", "", true, 1},
-      {"an empty session", {"--invite-stdin", "session"}, invitation + "quit\n", 0, "", "", true, 1},
+      {"--invites-stdin alone",
+       {"--invites-stdin"},
+       "[]\n",
+       1,
+       "",
+       "Error: expected --invites-stdin session (other)\n",
+       false,
+       0},
+      {"--invites-stdin session extra",
+       {"--invites-stdin", "session", "extra"},
+       "[]\n",
+       1,
+       "",
+       "Error: expected --invites-stdin session (other)\n",
+       false,
+       0},
+      {"--invites-stdin observe",
+       {"--invites-stdin", "observe"},
+       "[]\n",
+       1,
+       "",
+       "Error: expected --invites-stdin session (other)\n",
+       false,
+       0},
+      {"a bad invitation list",
+       {"--invites-stdin", "session"},
+       "[]\n",
+       1,
+       "",
+       "Error: invalid invitation list (other)\n",
+       true,
+       0},
+      {"a socket as the source",
+       {"/tmp/orvix.sock"},
+       invitation,
+       1,
+       "",
+       "Error: use --invite-stdin on Windows (other)\n",
+       false,
+       0},
+      {"a bad invitation",
+       {"--invite-stdin"},
+       "orvix+ai://nowhere\n",
+       1,
+       "",
+       "Error: invalid AI invitation (other)\n",
+       true,
+       0},
+      {"an unknown command word",
+       {"--invite-stdin", "observe_all"},
+       invitation,
+       1,
+       "",
+       "Error: expected observe, list_windows or session (other)\n",
+       true,
+       1},
+      {"list_windows",
+       {"--invite-stdin", "list_windows", "ignored"},
+       invitation,
+       0,
+       "{\"error\":\"outside_scope\",\"ok\":false}\n",
+       "",
+       true,
+       1},
+      {"an empty session",
+       {"--invite-stdin", "session"},
+       invitation + "quit\n",
+       0,
+       "",
+       "",
+       true,
+       1},
   };
   int connections = 0;
   for (const auto& c : cases) {
@@ -154,7 +209,8 @@ TEST_F(CliProgram, ObserveWritesThePictureThenPrintsTheMetadata) {
 
     const std::string png_bytes = read_file(file);
     png::Reader reader;
-    ASSERT_TRUE(reader.open({reinterpret_cast<const std::uint8_t*>(png_bytes.data()), png_bytes.size()}));
+    ASSERT_TRUE(
+        reader.open({reinterpret_cast<const std::uint8_t*>(png_bytes.data()), png_bytes.size()}));
     EXPECT_EQ(reader.header().width, 320u);
     EXPECT_EQ(reader.header().height, 240u);
     EXPECT_EQ(reader.header().color_type, 6);
@@ -169,9 +225,9 @@ TEST_F(CliProgram, ObserveWritesThePictureThenPrintsTheMetadata) {
 TEST_F(CliProgram, AFailedWriteLeavesTheExistingFileAlone) {
   const struct {
     const char* name;
-    const char* file;        // inside the test directory
+    const char* file;  // inside the test directory
     bool read_only_dir;
-    long file_size_limit;    // -1: none
+    long file_size_limit;  // -1: none
   } cases[] = {
       {"directory that does not exist", "missing/screen.png", false, -1},
       {"file system refuses the size", "screen.png", false, 100},
@@ -185,7 +241,8 @@ TEST_F(CliProgram, AFailedWriteLeavesTheExistingFileAlone) {
     if (c.read_only_dir) ::chmod(dir.path.c_str(), 0500);
     CliOptions options;
     options.file_size_limit = c.file_size_limit;
-    const CliRun r = run({"--invite-stdin", "observe", dir.path + "/" + c.file}, invitation, options);
+    const CliRun r =
+        run({"--invite-stdin", "observe", dir.path + "/" + c.file}, invitation, options);
     ::chmod(dir.path.c_str(), 0700);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");

@@ -34,9 +34,9 @@ TEST_F(CliCommand, RefusalsAndRoutingTable) {
   // "$frame" stands for the frame id of an observation made just before the request.
   const struct {
     const char* request;
-    const char* error;      // "" for a reply with "ok" true
-    bool keeps_frame;       // the agent still holds the frame id afterwards
-    bool reaches_host;      // a request line was sent
+    const char* error;  // "" for a reply with "ok" true
+    bool keeps_frame;   // the agent still holds the frame id afterwards
+    bool reaches_host;  // a request line was sent
   } cases[] = {
       {"null", "invalid_command", true, false},
       {R"([1,2])", "invalid_command", true, false},
@@ -58,7 +58,8 @@ TEST_F(CliCommand, RefusalsAndRoutingTable) {
       {R"({"op":"select_window","xid":4294967295})", "outside_scope", false, false},
       {R"({"op":"invoke","frame":"$frame","id":7})", "missing_frame_or_id", true, false},
       {R"({"op":"set_text","id":"name","value":"x"})", "missing_frame_or_id", true, false},
-      {R"({"op":"set_text","frame":"$frame","id":"name","value":5})", "invalid_action", false, false},
+      {R"({"op":"set_text","frame":"$frame","id":"name","value":5})", "invalid_action", false,
+       false},
       {R"({"op":"invoke","frame":"f0","id":"submit"})", "expired_frame", false, false},
       {R"({"op":"invoke","frame":"$frame","id":"submit","value":null})", "", false, true},
       {R"({"op":"set_text","frame":"$frame","id":"name","value":"Ada"})", "", false, true},
@@ -118,13 +119,15 @@ TEST_F(CliCommand, ObserveAnswersMetadataAndOnRequestThePicture) {
 
 TEST_F(CliCommand, ActAndWaitSendsTheActionAsItsOpAndTheIdAsControlId) {
   const std::string frame = observe();
-  const json reply = run(parse(R"({"op":"act_and_wait","action":"invoke","id":"submit","frame":")" +
-                              frame + R"(","expect":{"name":"Submit pressed","timeout_ms":2000}})"));
+  const json reply =
+      run(parse(R"({"op":"act_and_wait","action":"invoke","id":"submit","frame":")" + frame +
+                R"(","expect":{"name":"Submit pressed","timeout_ms":2000}})"));
   EXPECT_TRUE(reply.value("ok", false)) << reply.dump();
   bool sent = false;
   for (const json& r : requests_of(*host)) {
     if (r.value("op", "") == "invoke") {
-      EXPECT_EQ(r, (json{{"frame", frame}, {"id", "submit"}, {"op", "invoke"}, {"value", nullptr}}));
+      EXPECT_EQ(r,
+                (json{{"frame", frame}, {"id", "submit"}, {"op", "invoke"}, {"value", nullptr}}));
       sent = true;
     }
   }

@@ -105,7 +105,11 @@ TEST(CliSession, AWriteFailureEndsIt) {
   net::BufferedReader reader(source);
   int served = 0;
   const net::Status status = cli::session(
-      reader, [&](json) -> net::Result<json> { return json{{"ok", ++served > 0}}; }, sink);
+      reader,
+      [&](json) -> net::Result<json> {
+        return json{{"ok", ++served > 0}};
+      },
+      sink);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().message, "gone");
   EXPECT_EQ(served, 1);

@@ -30,7 +30,8 @@ json entry(const std::string& name, const std::string& invitation) {
 
 json entries(int n) {
   json list = json::array();
-  for (int i = 0; i < n; ++i) list.push_back(entry("t" + std::to_string(i), invite("10.0.0.1", 1000 + i)));
+  for (int i = 0; i < n; ++i)
+    list.push_back(entry("t" + std::to_string(i), invite("10.0.0.1", 1000 + i)));
   return list;
 }
 
@@ -39,7 +40,6 @@ net::Result<cli::Targets> read_list(const std::string& input) {
   net::BufferedReader reader(source);
   return cli::Targets::read(reader);
 }
-
 
 TEST(CliInvitationList, Rules) {
   auto with = [](json list, const std::function<void(json&)>& change) {
@@ -61,20 +61,28 @@ TEST(CliInvitationList, Rules) {
       {"one entry", entries(1).dump() + "\n", false},
       {"nine entries", entries(9).dump() + "\n", false},
       {"a third key", with(entries(2), [](json& l) { l[1]["x"] = 1; }), false},
-      {"32-character name", with(entries(2), [](json& l) { l[0]["target"] = std::string(32, 'n'); }), true},
-      {"33-character name", with(entries(2), [](json& l) { l[0]["target"] = std::string(33, 'n'); }), false},
+      {"32-character name",
+       with(entries(2), [](json& l) { l[0]["target"] = std::string(32, 'n'); }), true},
+      {"33-character name",
+       with(entries(2), [](json& l) { l[0]["target"] = std::string(33, 'n'); }), false},
       {"empty name", with(entries(2), [](json& l) { l[0]["target"] = ""; }), false},
       {"name with a full stop", with(entries(2), [](json& l) { l[0]["target"] = "a.b"; }), false},
-      {"name of every allowed kind", with(entries(2), [](json& l) { l[0]["target"] = "Az09_-"; }), true},
+      {"name of every allowed kind", with(entries(2), [](json& l) { l[0]["target"] = "Az09_-"; }),
+       true},
       {"numeric name", with(entries(2), [](json& l) { l[0]["target"] = 1; }), false},
       {"numeric invite", with(entries(2), [](json& l) { l[0]["invite"] = 1; }), false},
-      {"invite that is no invitation", with(entries(2), [](json& l) { l[0]["invite"] = "orvix+ai://8.8.8.8:1#x.y"; }), false},
+      {"invite that is no invitation",
+       with(entries(2), [](json& l) { l[0]["invite"] = "orvix+ai://8.8.8.8:1#x.y"; }), false},
       {"entry that is no object", with(entries(2), [](json& l) { l[1] = "t1"; }), false},
       {"duplicate name", with(entries(2), [](json& l) { l[1]["target"] = "t0"; }), false},
       {"same address and port, other token",
-       with(entries(2), [](json& l) { l[1]["invite"] = invite("10.0.0.1", 1000, std::string(64, 'c')); }), false},
-      {"same address, other port", with(entries(2), [](json& l) { l[1]["invite"] = invite("10.0.0.1", 1001); }), true},
-      {"same port, other address", with(entries(2), [](json& l) { l[1]["invite"] = invite("10.0.0.2", 1000); }), true},
+       with(entries(2),
+            [](json& l) { l[1]["invite"] = invite("10.0.0.1", 1000, std::string(64, 'c')); }),
+       false},
+      {"same address, other port",
+       with(entries(2), [](json& l) { l[1]["invite"] = invite("10.0.0.1", 1001); }), true},
+      {"same port, other address",
+       with(entries(2), [](json& l) { l[1]["invite"] = invite("10.0.0.2", 1000); }), true},
       {"not an array", json{{"t0", invite("10.0.0.1", 1)}}.dump() + "\n", false},
       {"not JSON", "[\n", false},
       {"no line feed", entries(2).dump(), false},
@@ -120,8 +128,9 @@ struct HostedTargets {
   std::unique_ptr<standin::AiHost> a = start_host();
   std::unique_ptr<standin::AiHost> b = start_host();
   cli::Targets targets = [this] {
-    json list = json::array({entry("a", a->invitation()), entry("b", b->invitation()),
-                             entry("dead", invite("127.0.0.1", test_support::unused_loopback_port()))});
+    json list =
+        json::array({entry("a", a->invitation()), entry("b", b->invitation()),
+                     entry("dead", invite("127.0.0.1", test_support::unused_loopback_port()))});
     net::Result<cli::Targets> read = read_list(list.dump() + "\n");
     EXPECT_TRUE(read.ok());
     return read.take();
@@ -136,7 +145,8 @@ struct HostedTargets {
     return reply.value("frame", "");
   }
   json invoke(const std::string& name, const std::string& frame) {
-    return send(R"({"op":"invoke","id":"submit","target":")" + name + R"(","frame":")" + frame + "\"}");
+    return send(R"({"op":"invoke","id":"submit","target":")" + name + R"(","frame":")" + frame +
+                "\"}");
   }
 };
 
@@ -184,7 +194,8 @@ TEST_F(CliTargets, TurningAwayOrAnyRefusalReleasesTheFrame) {
       {"unknown target", R"({"op":"observe","target":"zed"})", refused("unknown_target")},
       {"release", R"({"op":"release","target":"a"})",
        json{{"observe_required", true}, {"ok", true}, {"target", "a"}}},
-      {"a refusal on the same target", R"({"op":"click","target":"a"})", refused("invalid_command", "a")},
+      {"a refusal on the same target", R"({"op":"click","target":"a"})",
+       refused("invalid_command", "a")},
       {"release of another target", R"({"op":"release","target":"b"})",
        json{{"observe_required", true}, {"ok", true}, {"target", "b"}}},
   };
@@ -225,11 +236,19 @@ TEST_F(CliTargets, AFailureClosesTheTargetAndSaysWhetherItMayHaveActed) {
     std::string request;  // "$frame": the frame id of an observation just before
     bool outcome_unknown;
   } cases[] = {
-      {"connection lost during set_text", {lost},
-       R"({"op":"set_text","id":"name","value":"x","frame":"$frame"})", true},
-      {"connection lost during invoke", {lost}, R"({"op":"invoke","id":"submit","frame":"$frame"})", true},
+      {"connection lost during set_text",
+       {lost},
+       R"({"op":"set_text","id":"name","value":"x","frame":"$frame"})",
+       true},
+      {"connection lost during invoke",
+       {lost},
+       R"({"op":"invoke","id":"submit","frame":"$frame"})",
+       true},
       {"connection lost during observe", {lost}, R"({"op":"observe"})", false},
-      {"window unavailable three times", {unavailable, unavailable, unavailable}, R"({"op":"observe"})", false},
+      {"window unavailable three times",
+       {unavailable, unavailable, unavailable},
+       R"({"op":"observe"})",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

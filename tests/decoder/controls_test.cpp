@@ -46,33 +46,28 @@ TEST(ControlDelta, Table) {
        R"([{"id":"d"},{"id":"c","n":3},{"id":"b","n":2},{"id":"a","n":1}])"},
       {"removal needs an order", kList, R"({"base":7,"upserts":[],"removals":["b"]})",
        "invalid_control_delta"},
-      {"removal with order", kList,
-       R"({"base":7,"upserts":[],"removals":["b"],"order":["c","a"]})",
+      {"removal with order", kList, R"({"base":7,"upserts":[],"removals":["b"],"order":["c","a"]})",
        R"([{"id":"c","n":3},{"id":"a","n":1}])"},
       {"removing an unknown id", kList,
        R"({"base":7,"upserts":[],"removals":["x"],"order":["a","b","c"]})",
        "invalid_control_delta"},
-      {"removing twice", kList,
-       R"({"base":7,"upserts":[],"removals":["a","a"],"order":["b","c"]})",
+      {"removing twice", kList, R"({"base":7,"upserts":[],"removals":["a","a"],"order":["b","c"]})",
        "invalid_control_delta"},
       {"remove and upsert one id", kList,
        R"({"base":7,"upserts":[{"id":"a"}],"removals":["a"],"order":["a","b","c"]})",
        "invalid_control_delta"},
-      {"upsert twice", kList,
-       R"({"base":7,"upserts":[{"id":"a"},{"id":"a"}],"removals":[]})",
+      {"upsert twice", kList, R"({"base":7,"upserts":[{"id":"a"},{"id":"a"}],"removals":[]})",
        "invalid_control_delta"},
       {"upsert without id", kList, R"({"base":7,"upserts":[{"n":1}],"removals":[]})",
        "invalid_control_delta"},
       {"upsert with empty id", kList, R"({"base":7,"upserts":[{"id":""}],"removals":[]})",
        "invalid_control_delta"},
       {"order repeats one id and omits another", kList,
-       R"({"base":7,"upserts":[],"removals":[],"order":["a","a","c"]})",
-       "invalid_control_delta"},
+       R"({"base":7,"upserts":[],"removals":[],"order":["a","a","c"]})", "invalid_control_delta"},
       {"order null", kList, R"({"base":7,"upserts":[],"removals":[],"order":null})",
        "invalid_control_delta"},
       {"order holds a number", kList,
-       R"({"base":7,"upserts":[],"removals":[],"order":["a","b",3]})",
-       "invalid_control_delta"},
+       R"({"base":7,"upserts":[],"removals":[],"order":["a","b",3]})", "invalid_control_delta"},
       {"order too short", kList, R"({"base":7,"upserts":[],"removals":[],"order":["a","b"]})",
        "invalid_control_delta"},
       {"base one below", kList, R"({"base":6,"upserts":[],"removals":[]})", "resync_required"},
@@ -110,8 +105,8 @@ std::string growth(int existing, int added, std::string& previous) {
     order.push_back("n" + std::to_string(i));
   }
   previous = list.dump();
-  return nlohmann::json{{"base", 7}, {"upserts", upserts}, {"removals", nlohmann::json::array()},
-                        {"order", order}}
+  return nlohmann::json{
+      {"base", 7}, {"upserts", upserts}, {"removals", nlohmann::json::array()}, {"order", order}}
       .dump();
 }
 

@@ -118,62 +118,180 @@ TEST_F(DecoderChecks, OrderOfChecks) {
       {"full not above the last", F, [](json& m) { m["video"]["seq"] = 1; }, "stale_sequence"},
       {"size missing", P, [](json& m) { m["video"].erase("size"); }, "invalid_size"},
       {"size of one", P, [](json& m) { m["video"]["size"] = {W}; }, "invalid_size"},
-      {"size of three", P, [](json& m) { m["video"]["size"] = {W, H, 1}; }, "invalid_size"},
-      {"size negative", P, [](json& m) { m["video"]["size"] = {W, -1}; }, "invalid_dimension"},
-      {"size fraction", P, [](json& m) { m["video"]["size"] = {16.5, H}; }, "invalid_dimension"},
-      {"width 0", P, [](json& m) { m["video"]["size"] = {0, H}; }, "unsupported_window_size"},
-      {"width 3841", P, [](json& m) { m["video"]["size"] = {3841, H}; }, "unsupported_window_size"},
-      {"height 2161", P, [](json& m) { m["video"]["size"] = {W, 2161}; }, "unsupported_window_size"},
-      {"width near 2^64", P, [big](json& m) { m["video"]["size"] = {big, H}; }, "unsupported_window_size"},
+      {"size of three", P,
+       [](json& m) {
+         m["video"]["size"] = {W, H, 1};
+       },
+       "invalid_size"},
+      {"size negative", P,
+       [](json& m) {
+         m["video"]["size"] = {W, -1};
+       },
+       "invalid_dimension"},
+      {"size fraction", P,
+       [](json& m) {
+         m["video"]["size"] = {16.5, H};
+       },
+       "invalid_dimension"},
+      {"width 0", P,
+       [](json& m) {
+         m["video"]["size"] = {0, H};
+       },
+       "unsupported_window_size"},
+      {"width 3841", P,
+       [](json& m) {
+         m["video"]["size"] = {3841, H};
+       },
+       "unsupported_window_size"},
+      {"height 2161", P,
+       [](json& m) {
+         m["video"]["size"] = {W, 2161};
+       },
+       "unsupported_window_size"},
+      {"width near 2^64", P,
+       [big](json& m) {
+         m["video"]["size"] = {big, H};
+       },
+       "unsupported_window_size"},
       {"kind missing", P, [](json& m) { m["video"].erase("kind"); }, "invalid_kind"},
       {"kind number", P, [](json& m) { m["video"]["kind"] = 1; }, "invalid_kind"},
-      {"copyRect null on full", F, [](json& m) { m["video"]["copyRect"] = nullptr; }, "invalid_copy"},
-      {"copyRect on a SHA-256 patch", S, [](json& m) { m["video"]["copyRect"] = {0, 0, 0, 0, 1, 1}; }, "invalid_copy"},
-      {"copyRect null on a BLAKE3 patch", P, [](json& m) { m["video"]["copyRect"] = nullptr; }, "invalid_copy"},
+      {"copyRect null on full", F, [](json& m) { m["video"]["copyRect"] = nullptr; },
+       "invalid_copy"},
+      {"copyRect on a SHA-256 patch", S,
+       [](json& m) { m["video"]["copyRect"] = {0, 0, 0, 0, 1, 1}; }, "invalid_copy"},
+      {"copyRect null on a BLAKE3 patch", P, [](json& m) { m["video"]["copyRect"] = nullptr; },
+       "invalid_copy"},
       {"blocks missing", P, [](json& m) { m["video"].erase("blocks"); }, "invalid_blocks"},
-      {"blocks object", P, [](json& m) { m["video"]["blocks"] = json::object(); }, "invalid_blocks"},
+      {"blocks object", P, [](json& m) { m["video"]["blocks"] = json::object(); },
+       "invalid_blocks"},
       {"full without base", F, [](json& m) { m["video"].erase("base"); }, "invalid_kind"},
       {"full with base", F, [](json& m) { m["video"]["base"] = 1; }, "invalid_kind"},
-      {"full with two blocks", F, [](json& m) { m["video"]["blocks"].push_back(m["video"]["blocks"][0]); }, "invalid_kind"},
-      {"full with no block", F, [](json& m) { m["video"]["blocks"] = json::array(); }, "invalid_kind"},
+      {"full with two blocks", F,
+       [](json& m) { m["video"]["blocks"].push_back(m["video"]["blocks"][0]); }, "invalid_kind"},
+      {"full with no block", F, [](json& m) { m["video"]["blocks"] = json::array(); },
+       "invalid_kind"},
       {"kind upper case", F, [](json& m) { m["video"]["kind"] = "FULL"; }, "invalid_kind"},
       {"patch base missing", P, [](json& m) { m["video"].erase("base"); }, "resync_required"},
       {"patch base wrong", P, [](json& m) { m["video"]["base"] = 0; }, "resync_required"},
       {"patch base -0", P, [](json& m) { m["video"]["base"] = -0.0; }, "resync_required"},
-      {"patch skips a seq", P, [](json& m) { m["video"]["seq"] = 3; m["video"]["base"] = 1; }, "resync_required"},
-      {"patch of another size", P, [](json& m) { m["video"]["size"] = {W, H - 1}; }, "resync_required"},
+      {"patch skips a seq", P,
+       [](json& m) {
+         m["video"]["seq"] = 3;
+         m["video"]["base"] = 1;
+       },
+       "resync_required"},
+      {"patch of another size", P,
+       [](json& m) {
+         m["video"]["size"] = {W, H - 1};
+       },
+       "resync_required"},
       {"same with blocks", Same, [](json& m) { m["video"]["blocks"] = {1}; }, "invalid_blocks"},
-      {"patch with 33 blocks", P, [](json& m) { json b = m["video"]["blocks"][0]; m["video"]["blocks"] = json::array(); for (int i = 0; i < 33; ++i) m["video"]["blocks"].push_back(b); }, "invalid_blocks"},
-      {"patch without blocks or copy", P, [](json& m) { m["video"]["blocks"] = json::array(); }, "invalid_blocks"},
-      {"window without controls", P, [](json& m) { m["window"] = {{"rect", {0, 0, W, H}}, {"xid", 1}, {"title", "t"}}; }, "missing_metadata"},
-      {"window with delta", F, [](json& m) { m["control_delta"] = json::object(); }, "missing_metadata"},
-      {"window with 513 controls", F, [](json& m) { m["controls"] = json::array(); for (int i = 0; i < 513; ++i) m["controls"].push_back(i); }, "missing_metadata"},
-      {"window with controls not a list", F, [](json& m) { m["controls"] = json::object(); }, "missing_metadata"},
-      {"controls without window", P, [](json& m) { m["controls"] = json::array(); }, "missing_metadata"},
-      {"full without window", F, [](json& m) { m.erase("window"); m.erase("controls"); }, "missing_metadata"},
-      {"full with a delta only", F, [](json& m) { m.erase("window"); m.erase("controls"); m["control_delta"] = json::object(); }, "missing_metadata"},
-      {"delta on another base", P, [](json& m) { m["control_delta"] = {{"base", 0}, {"upserts", json::array()}, {"removals", json::array()}}; }, "resync_required"},
-      {"delta broken", P, [](json& m) { m["control_delta"] = {{"base", 1}, {"upserts", 1}, {"removals", json::array()}}; }, "invalid_control_delta"},
-      {"rect of three", F, [](json& m) { m["window"]["rect"] = {0, 0, W}; }, "invalid_window"},
+      {"patch with 33 blocks", P,
+       [](json& m) {
+         json b = m["video"]["blocks"][0];
+         m["video"]["blocks"] = json::array();
+         for (int i = 0; i < 33; ++i) m["video"]["blocks"].push_back(b);
+       },
+       "invalid_blocks"},
+      {"patch without blocks or copy", P, [](json& m) { m["video"]["blocks"] = json::array(); },
+       "invalid_blocks"},
+      {"window without controls", P,
+       [](json& m) {
+         m["window"] = {{"rect", {0, 0, W, H}}, {"xid", 1}, {"title", "t"}};
+       },
+       "missing_metadata"},
+      {"window with delta", F, [](json& m) { m["control_delta"] = json::object(); },
+       "missing_metadata"},
+      {"window with 513 controls", F,
+       [](json& m) {
+         m["controls"] = json::array();
+         for (int i = 0; i < 513; ++i) m["controls"].push_back(i);
+       },
+       "missing_metadata"},
+      {"window with controls not a list", F, [](json& m) { m["controls"] = json::object(); },
+       "missing_metadata"},
+      {"controls without window", P, [](json& m) { m["controls"] = json::array(); },
+       "missing_metadata"},
+      {"full without window", F,
+       [](json& m) {
+         m.erase("window");
+         m.erase("controls");
+       },
+       "missing_metadata"},
+      {"full with a delta only", F,
+       [](json& m) {
+         m.erase("window");
+         m.erase("controls");
+         m["control_delta"] = json::object();
+       },
+       "missing_metadata"},
+      {"delta on another base", P,
+       [](json& m) {
+         m["control_delta"] = {
+             {"base", 0}, {"upserts", json::array()}, {"removals", json::array()}};
+       },
+       "resync_required"},
+      {"delta broken", P,
+       [](json& m) {
+         m["control_delta"] = {{"base", 1}, {"upserts", 1}, {"removals", json::array()}};
+       },
+       "invalid_control_delta"},
+      {"rect of three", F,
+       [](json& m) {
+         m["window"]["rect"] = {0, 0, W};
+       },
+       "invalid_window"},
       {"rect missing", F, [](json& m) { m["window"].erase("rect"); }, "invalid_window"},
       {"window not an object", F, [](json& m) { m["window"] = 5; }, "invalid_window"},
-      {"rect negative width", F, [](json& m) { m["window"]["rect"] = {0, 0, -16, H}; }, "invalid_dimension"},
-      {"rect other width", F, [](json& m) { m["window"]["rect"] = {0, 0, W + 1, H}; }, "invalid_window"},
-      {"rect fractional height", F, [](json& m) { m["window"]["rect"] = {0, 0, W, 1.5}; }, "invalid_dimension"},
-      {"rect one row more", F, [](json& m) { m["window"]["rect"] = {0, 0, W, H + 1}; }, "invalid_window"},
+      {"rect negative width", F,
+       [](json& m) {
+         m["window"]["rect"] = {0, 0, -16, H};
+       },
+       "invalid_dimension"},
+      {"rect other width", F,
+       [](json& m) {
+         m["window"]["rect"] = {0, 0, W + 1, H};
+       },
+       "invalid_window"},
+      {"rect fractional height", F,
+       [](json& m) {
+         m["window"]["rect"] = {0, 0, W, 1.5};
+       },
+       "invalid_dimension"},
+      {"rect one row more", F,
+       [](json& m) {
+         m["window"]["rect"] = {0, 0, W, H + 1};
+       },
+       "invalid_window"},
       {"xid text", F, [](json& m) { m["window"]["xid"] = "1"; }, "invalid_window"},
       {"xid negative", F, [](json& m) { m["window"]["xid"] = -1; }, "invalid_window"},
       {"title missing", F, [](json& m) { m["window"].erase("title"); }, "invalid_window"},
       {"title number", F, [](json& m) { m["window"]["title"] = 3; }, "invalid_window"},
       {"no digest", P, [](json& m) { m["video"].erase("blake3"); }, "missing_digest"},
       {"digest not a text", S, [](json& m) { m["video"]["sha256"] = 5; }, "missing_digest"},
-      {"same, digest in upper case", Same, [](json& m) { std::string d = m["video"]["blake3"]; for (char& c : d) c = static_cast<char>(std::toupper(c)); m["video"]["blake3"] = d; }, "corrupt_frame"},
-      {"patch, wrong digest", P, [](json& m) { m["video"]["blake3"] = std::string(64, '0'); }, "corrupt_frame"},
-      {"SHA-256 patch, wrong digest", S, [](json& m) { m["video"]["sha256"] = std::string(64, 'a'); }, "corrupt_frame"},
-      {"full, wrong digest", F, [](json& m) { m["video"]["blake3"] = std::string(64, 'f'); }, "corrupt_frame"},
-      {"patch, LZ4 block as PNG digest", P, [](json& m) { m["video"]["sha256"] = m["video"]["blake3"]; m["video"].erase("blake3"); }, "invalid_block"},
-      {"patch block broken", P, [](json& m) { m["video"]["blocks"][0][4] = "AAAA"; }, "invalid_block"},
-      {"full block not Base64", F, [](json& m) { m["video"]["blocks"][0][2] = "A"; }, "invalid_base64"},
+      {"same, digest in upper case", Same,
+       [](json& m) {
+         std::string d = m["video"]["blake3"];
+         for (char& c : d) c = static_cast<char>(std::toupper(c));
+         m["video"]["blake3"] = d;
+       },
+       "corrupt_frame"},
+      {"patch, wrong digest", P, [](json& m) { m["video"]["blake3"] = std::string(64, '0'); },
+       "corrupt_frame"},
+      {"SHA-256 patch, wrong digest", S,
+       [](json& m) { m["video"]["sha256"] = std::string(64, 'a'); }, "corrupt_frame"},
+      {"full, wrong digest", F, [](json& m) { m["video"]["blake3"] = std::string(64, 'f'); },
+       "corrupt_frame"},
+      {"patch, LZ4 block as PNG digest", P,
+       [](json& m) {
+         m["video"]["sha256"] = m["video"]["blake3"];
+         m["video"].erase("blake3");
+       },
+       "invalid_block"},
+      {"patch block broken", P, [](json& m) { m["video"]["blocks"][0][4] = "AAAA"; },
+       "invalid_block"},
+      {"full block not Base64", F, [](json& m) { m["video"]["blocks"][0][2] = "A"; },
+       "invalid_base64"},
   };
   const fixture::Snapshot before(dec);
   for (const Case& c : cases) {

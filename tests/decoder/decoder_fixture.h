@@ -21,8 +21,14 @@ struct Snapshot {
   std::optional<std::string> lane;
 
   explicit Snapshot(const decoder::Decoder& d)
-      : seq(d.seq()), width(d.width()), height(d.height()), digest(d.digest()),
-        canvas(d.canvas()), pixels(d.pixels()), window(d.window()), controls(d.controls()),
+      : seq(d.seq()),
+        width(d.width()),
+        height(d.height()),
+        digest(d.digest()),
+        canvas(d.canvas()),
+        pixels(d.pixels()),
+        window(d.window()),
+        controls(d.controls()),
         lane(d.input_lane()) {}
 
   bool operator==(const Snapshot&) const = default;

@@ -18,7 +18,9 @@ class Sequence {
  public:
   explicit Sequence(std::uint32_t seed) : rng_(seed) {}
 
-  std::uint32_t below(std::uint32_t n) { return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng_); }
+  std::uint32_t below(std::uint32_t n) {
+    return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng_);
+  }
 
   Rect rect(std::uint32_t W, std::uint32_t H) {
     const std::uint32_t w = 1 + below(std::max(1u, W / 3)), h = 1 + below(std::max(1u, H / 3));
@@ -104,8 +106,8 @@ TEST(DecoderSequence, MixedFramesMatchTheReference) {
         ASSERT_EQ(e, decoder::Error::corrupt_frame) << "step " << step;
         continue;
       }
-      ASSERT_EQ(e, decoder::Error::none) << "step " << step << " op " << op << ": "
-                                         << decoder::code(e);
+      ASSERT_EQ(e, decoder::Error::none)
+          << "step " << step << " op " << op << ": " << decoder::code(e);
       enc.accept(built);
       expect_shows(d, enc, frame, step);
     }
@@ -154,7 +156,8 @@ TEST(DecoderSequence, LargestPictureIsAccepted) {
   Picture next = enc.picture();
   const Rect rects[] = {{3800, 2100, 40, 60}, {0, 0, 3840, 2}};
   for (const Rect& r : rects) next.scribble(r, 5);
-  ASSERT_EQ(fixture::feed(d, enc, enc.patch_lz4(next, rects, CopyRect{0, 0, 1, 1, 3839, 2159})), "");
+  ASSERT_EQ(fixture::feed(d, enc, enc.patch_lz4(next, rects, CopyRect{0, 0, 1, 1, 3839, 2159})),
+            "");
   EXPECT_EQ(d.pixels(), enc.picture().rgba());
 }
 

@@ -101,13 +101,15 @@ TEST_F(Exports, FramesMetadataAndRefusals) {
   const std::string meta = lib().send(fixture::line(full.message), &result);
   ASSERT_EQ(result, 1u) << meta;
   enc.accept(full);
-  EXPECT_EQ(meta,
-            R"({"audio":false,"clipText":null,"clipboard":false,"control":true,)"
-            R"("controls":[{"id":"ok","name":"OK","role":"button"}],"copied":null,)"
-            R"("copyOut":false,"cursor":null,"desktop":true,"displayModes":null,"height":16,)"
-            R"("ime":false,"inputLane":")" + std::string(64, 'b') +
-                R"(","inputOk":null,"instant":true,"kind":"full","seq":1,"soundModes":false,)"
-                R"("width":24,"window":{"rect":[0,0,24,16],"title":"Synthetic window","xid":4242}})");
+  EXPECT_EQ(
+      meta,
+      R"({"audio":false,"clipText":null,"clipboard":false,"control":true,)"
+      R"("controls":[{"id":"ok","name":"OK","role":"button"}],"copied":null,)"
+      R"("copyOut":false,"cursor":null,"desktop":true,"displayModes":null,"height":16,)"
+      R"("ime":false,"inputLane":")" +
+          std::string(64, 'b') +
+          R"(","inputOk":null,"instant":true,"kind":"full","seq":1,"soundModes":false,)"
+          R"("width":24,"window":{"rect":[0,0,24,16],"title":"Synthetic window","xid":4242}})");
   const std::vector<std::uint8_t> rgba = enc.picture().rgba();
   EXPECT_EQ(0, std::memcmp(lib().pixels(), rgba.data(), rgba.size()));
 
@@ -115,7 +117,8 @@ TEST_F(Exports, FramesMetadataAndRefusals) {
   standin::Built same = enc.same();
   same.message["desktop"] = true;
   same.message["audio"] = "";
-  EXPECT_NE(lib().send(fixture::line(same.message), &result).find(R"("audio":true)"), std::string::npos);
+  EXPECT_NE(lib().send(fixture::line(same.message), &result).find(R"("audio":true)"),
+            std::string::npos);
   EXPECT_EQ(result, 1u);
   EXPECT_EQ(lib().pcm_len(), 0u);
   enc.accept(same);

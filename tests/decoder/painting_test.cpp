@@ -8,8 +8,8 @@
 #include "decoder/pixel_expand.h"
 #include "json/writer.h"
 #include "lz4/lz4_block.h"
-#include "png_fixture.h"
 #include "png/png_writer.h"
+#include "png_fixture.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ class Painter {
 
   std::string png(const nlohmann::json& blocks, bool full = false) {
     if (!parse(blocks)) return "parse";
-    return std::string(decoder::code(
-        decoder::paint_png_blocks(W, H, full, array(), canvas, damage, scratch)));
+    return std::string(
+        decoder::code(decoder::paint_png_blocks(W, H, full, array(), canvas, damage, scratch)));
   }
   std::string lz4(const nlohmann::json& blocks) {
     if (!parse(blocks)) return "parse";
@@ -52,8 +52,7 @@ class Painter {
   std::string copy(const std::vector<std::uint8_t>& old, const nlohmann::json& value) {
     if (!parse(value)) return "parse";
     decoder::DamageRect r;
-    return std::string(
-        decoder::code(decoder::copy_rect(old, canvas, W, H, json::Node(root), r)));
+    return std::string(decoder::code(decoder::copy_rect(old, canvas, W, H, json::Node(root), r)));
   }
 
   std::uint64_t W, H;
@@ -113,14 +112,18 @@ TEST(PaintPng, Refusals) {
       {"palette", {{0, 0, text(fixture::png_file(4, 2, 8, 3, palette))}}, false, "invalid_block"},
       {"16-bit", {{0, 0, text(fixture::png_file(4, 2, 16, 2, rgb16))}}, false, "invalid_block"},
       {"with alpha", {{0, 0, text(fixture::png_file(4, 2, 8, 6, rgba))}}, false, "invalid_block"},
-      {"animated", {{0, 0, text(fixture::png_file(4, 2, 8, 2, rgb, {"acTL"}))}}, false,
+      {"animated",
+       {{0, 0, text(fixture::png_file(4, 2, 8, 2, rgb, {"acTL"}))}},
+       false,
        "invalid_block"},
       {"wider than the picture", {{0, 0, png_text(11, 1)}}, false, "invalid_block"},
       {"past the right edge", {{7, 0, png_text(4, 1)}}, false, "invalid_block"},
       {"past the bottom", {{0, 7, png_text(1, 2)}}, false, "invalid_block"},
       {"x near 2^64", {{18446744073709551615ull, 0, png_text(1, 1)}}, false, "invalid_block"},
       {"areas add up to more than the picture",
-       {{0, 0, png_text(10, 5)}, {0, 3, png_text(10, 4)}}, false, "invalid_block"},
+       {{0, 0, png_text(10, 5)}, {0, 3, png_text(10, 4)}},
+       false,
+       "invalid_block"},
       {"full frame one pixel narrow", {{0, 0, png_text(9, 8)}}, true, "invalid_block"},
   };
   for (const Case& c : cases) {
@@ -155,8 +158,7 @@ TEST(PaintLz4, BoundsAndSizes) {
   const std::string one_pixel_over(36, 'A');
   const Case cases[] = {
       {"one pixel", {{0, 0, 1, 1, lz4_text(3)}}, ""},
-      {"32 characters that hold no LZ4 block", {{0, 0, 1, 1, one_pixel_max}},
-       "invalid_block"},
+      {"32 characters that hold no LZ4 block", {{0, 0, 1, 1, one_pixel_max}}, "invalid_block"},
       {"1x1 over the bound", {{0, 0, 1, 1, one_pixel_over}}, "invalid_block"},
       {"not an array", {7}, "invalid_block"},
       {"four elements", {{0, 0, 1, 1}}, "invalid_block"},
@@ -169,7 +171,8 @@ TEST(PaintLz4, BoundsAndSizes) {
       {"not Base64", {{0, 0, 1, 1, "%%%%"}}, "invalid_block"},
       {"one byte short", {{0, 0, 2, 2, lz4_text(11)}}, "invalid_block"},
       {"one byte long", {{0, 0, 2, 2, lz4_text(13)}}, "invalid_block"},
-      {"areas overflow the picture", {{0, 0, 6, 8, lz4_text(144)}, {4, 0, 6, 8, lz4_text(144)}},
+      {"areas overflow the picture",
+       {{0, 0, 6, 8, lz4_text(144)}, {4, 0, 6, 8, lz4_text(144)}},
        "invalid_dimension"},
   };
   for (const Case& c : cases) {

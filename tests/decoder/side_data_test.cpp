@@ -36,13 +36,18 @@ TEST(SideData, FlagsAndTexts) {
     m.update(extra);
     return m;
   };
-  EXPECT_FALSE(read(with({{"clipboard", true}, {"control", false}, {"inputOk", true}, {"clipText", "x"}}))
-                   .frame.clip_text);
+  EXPECT_FALSE(
+      read(with({{"clipboard", true}, {"control", false}, {"inputOk", true}, {"clipText", "x"}}))
+          .frame.clip_text);
   EXPECT_FALSE(read(with({{"clipboard", true}, {"control", false}})).frame.clipboard);
-  EXPECT_EQ(read(with({{"clipboard", true}, {"inputOk", true}, {"clipText", ""}})).frame.clip_text, "");
-  EXPECT_FALSE(read(with({{"clipboard", true}, {"inputOk", false}, {"clipText", "x"}})).frame.clip_text);
+  EXPECT_EQ(read(with({{"clipboard", true}, {"inputOk", true}, {"clipText", ""}})).frame.clip_text,
+            "");
+  EXPECT_FALSE(
+      read(with({{"clipboard", true}, {"inputOk", false}, {"clipText", "x"}})).frame.clip_text);
   EXPECT_FALSE(read(with({{"copyOut", true}, {"copied", ""}})).frame.copied);
-  EXPECT_EQ(read(with({{"copyOut", true}, {"copied", std::string(2048, 'x')}})).frame.copied->size(), 2048u);
+  EXPECT_EQ(
+      read(with({{"copyOut", true}, {"copied", std::string(2048, 'x')}})).frame.copied->size(),
+      2048u);
   EXPECT_FALSE(read(with({{"copyOut", true}, {"copied", std::string(2049, 'x')}})).frame.copied);
   EXPECT_FALSE(read(with({{"copyOut", true}, {"copied", std::string("a\0b", 3)}})).frame.copied);
   EXPECT_FALSE(read({{"copyOut", true}, {"control", true}, {"copied", "x"}}).frame.copy_out);
@@ -81,9 +86,11 @@ TEST(SideData, CursorAndDisplayModes) {
   Json modes = Json::array();
   for (int i = 0; i < 64; ++i) modes.push_back({{"w", i}});
   EXPECT_EQ(read({{"desktop", true}, {"displayModes", {{"modes", modes}, {"x", 1}}}})
-                .frame.display_modes["x"], 1);
+                .frame.display_modes["x"],
+            1);
   modes.push_back({{"w", 64}});
-  EXPECT_TRUE(read({{"desktop", true}, {"displayModes", {{"modes", modes}}}}).frame.display_modes.is_null());
+  EXPECT_TRUE(read({{"desktop", true}, {"displayModes", {{"modes", modes}}}})
+                  .frame.display_modes.is_null());
   EXPECT_TRUE(read({{"displayModes", {{"modes", Json::array()}}}}).frame.display_modes.is_null());
 }
 

@@ -128,7 +128,8 @@ TEST(JsonReader, RefusesWhatIsNotExactlyOneJsonText) {
       "nul",
       "True",
       "\f1",
-      "\xef\xbb\xbf" "1",
+      "\xef\xbb\xbf"
+      "1",
       "\"abc",
       "\"\\x\"",
       "\"\\u12\"",
@@ -182,7 +183,8 @@ TEST(JsonReader, DecodesStringsOnBothPaths) {
 TEST(JsonReader, MinusZeroInKeysAndStringsChangesNothing) {
   json::Reader reader;
   json::Element root;
-  ASSERT_TRUE(reader.read(R"({"a-0":"-0","x":"1-0","q":"\"-0\\","n":0,"m":-0.5,"-0":[-0.0e1]})", root));
+  ASSERT_TRUE(
+      reader.read(R"({"a-0":"-0","x":"1-0","q":"\"-0\\","n":0,"m":-0.5,"-0":[-0.0e1]})", root));
   const json::Node n(root);
   EXPECT_EQ(n["a-0"].as_text(), "-0");
   EXPECT_EQ(n["q"].as_text(), R"("-0\)");

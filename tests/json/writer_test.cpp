@@ -39,7 +39,9 @@ TEST(JsonWriter, WritesCanonicalBytes) {
       {Value::parse(R"([1, [2, {}], "x"])"), R"([1,[2,{}],"x"])"},
       {Value::parse(R"({"b":1,"a":2,"B":3,"é":4,"aa":5,"":6,"Z":{"y":1,"x":[{"q":1,"p":2}]}})"),
        R"({"":6,"B":3,"Z":{"x":[{"p":2,"q":1}],"y":1},"a":2,"aa":5,"b":1,"é":4})"},
-      {Value("\"\\/\b\t\n\f\r\x01\x1f\x7f é 漢"), R"("\"\\/\b\t\n\f\r\u0001\u001f)" "\x7f" R"( é 漢")"},
+      {Value("\"\\/\b\t\n\f\r\x01\x1f\x7f é 漢"), R"("\"\\/\b\t\n\f\r\u0001\u001f)"
+                                                  "\x7f"
+                                                  R"( é 漢")"},
       {Value(std::string("a\0b\x0b", 4)), R"("a\u0000b\u000b")"},
       {Value::object({{"k\n", "v\x1a"}}), R"({"k\n":"v\u001a"})"},
   };
@@ -62,13 +64,27 @@ std::string escaped_bytewise(std::string_view text) {
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20) {
           constexpr char kHex[] = "0123456789abcdef";
@@ -85,7 +101,8 @@ std::string escaped_bytewise(std::string_view text) {
 
 TEST(JsonWriter, TextEscapesMatchBytewiseReference) {
   std::mt19937 random(7);
-  const std::string alphabet = std::string("ab\"\\\x01\x1f\x20\x7f\x80\xff\n/", 12) + std::string(1, '\0');
+  const std::string alphabet =
+      std::string("ab\"\\\x01\x1f\x20\x7f\x80\xff\n/", 12) + std::string(1, '\0');
   for (int round = 0; round < 2000; ++round) {
     std::string text(random() % 70, 'x');
     for (char& c : text) {

@@ -48,7 +48,11 @@ TEST(BufferedReader, ReadsLinesAcrossChunksAndBufferEdges) {
       {"no final line feed", "ab\ncd", 2, 4, 100, {"ab\n", "cd"}},
       {"limit splits a line", "abcdef\n", 100, 8192, 4, {"abcd", "ef\n"}},
       {"limit ends on the line feed", "abc\nd\n", 100, 8192, 4, {"abc\n", "d\n"}},
-      {"multi-byte text split by reads", "h\xc3\xa9llo \xe2\x82\xac\n", 1, 2, 100,
+      {"multi-byte text split by reads",
+       "h\xc3\xa9llo \xe2\x82\xac\n",
+       1,
+       2,
+       100,
        {"h\xc3\xa9llo \xe2\x82\xac\n"}},
       {"empty stream", "", 100, 8192, 100, {}},
   };

@@ -59,7 +59,6 @@ void expect_no_secret(const net::IoError& e, const std::string& pin) {
   EXPECT_EQ(e.message.find("orvix+ai"), std::string::npos) << "invitation in failure";
 }
 
-
 // An echo host: answers each line with the same line, and records the protocol it agreed.
 struct EchoHost {
   std::promise<std::string> protocol;
@@ -115,10 +114,10 @@ TEST(LanConnect, RefusesBadLinesWithoutConnecting) {
   const std::vector<Case> cases = {
       {"empty input", "", net::ErrorKind::other, "invalid AI invitation"},
       {"no line feed", good, net::ErrorKind::other, "invalid AI invitation"},
-      {"256 bytes before the line feed", std::string(256, ' ') + good + "\n",
-       net::ErrorKind::other, "invalid AI invitation"},
-      {"trailing spaces", good + std::string(255 - good.size(), ' ') + "\n",
-       net::ErrorKind::other, "invalid AI invitation"},
+      {"256 bytes before the line feed", std::string(256, ' ') + good + "\n", net::ErrorKind::other,
+       "invalid AI invitation"},
+      {"trailing spaces", good + std::string(255 - good.size(), ' ') + "\n", net::ErrorKind::other,
+       "invalid AI invitation"},
       {"blank line", "\n" + good + "\n", net::ErrorKind::other, "invalid AI invitation"},
       {"two carriage returns", good + "\r\r\n", net::ErrorKind::other, "invalid AI invitation"},
       {"public address", "orvix+ai://8.8.8.8:443#" + host.server->pin() + "." + kToken + "\n",
@@ -139,15 +138,13 @@ TEST(LanConnect, RefusesBadLinesWithoutConnecting) {
 
 TEST(LanConnect, PinMismatchFailsTheHandshakeBeforeTheHostSeesAnything) {
   std::atomic<bool> handler_ran{false};
-  auto server = standin::TlsServer::start({}, [&](standin::TlsServerConnection&) {
-    handler_ran = true;
-  });
+  auto server =
+      standin::TlsServer::start({}, [&](standin::TlsServerConnection&) { handler_ran = true; });
   ASSERT_TRUE(server);
   std::string wrong = server->pin();
   wrong[0] = wrong[0] == '0' ? '1' : '0';
 
-  net::Result<agent::lan::Connection> r =
-      connect_with(invitation(server->port(), wrong) + "\n");
+  net::Result<agent::lan::Connection> r = connect_with(invitation(server->port(), wrong) + "\n");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().kind, net::ErrorKind::invalid_data);
   EXPECT_NE(r.error().message.find("AI invitation certificate mismatch"), std::string::npos)

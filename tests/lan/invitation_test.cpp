@@ -79,8 +79,8 @@ TEST(Invitation, ParsesOnlyWellFormedPrivateInvitations) {
       {invite("10.0.0.1:80") + "\r", std::nullopt},
       {invite("10.0.0.1:80") + "\n", std::nullopt},
       {invite("10.0.0.1:80", std::string(63, 'a') + "g"), std::nullopt},
-      {"orvix+ai://10.0.0.1:80#" + kPin + kToken, std::nullopt},                // no '.'
-      {"orvix+ai://10.0.0.1:80" + kPin + "." + kToken, std::nullopt},           // no '#'
+      {"orvix+ai://10.0.0.1:80#" + kPin + kToken, std::nullopt},       // no '.'
+      {"orvix+ai://10.0.0.1:80" + kPin + "." + kToken, std::nullopt},  // no '#'
       {"orvix+tls://10.0.0.1:80#" + kPin + "." + kToken, std::nullopt},
       {"ORVIX+AI://10.0.0.1:80#" + kPin + "." + kToken, std::nullopt},
       {"orvix+ai://", std::nullopt},

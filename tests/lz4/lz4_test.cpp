@@ -46,8 +46,6 @@ TEST(Lz4Block, RefusesWrongSizesAndGarbage) {
   for (const auto& g : garbage) EXPECT_FALSE(lz4::decompress_exact(g, out));
 }
 
-TEST(Lz4Block, EmptyInputCompressesToAValidBlock) {
-  EXPECT_FALSE(lz4::compress({}).empty());
-}
+TEST(Lz4Block, EmptyInputCompressesToAValidBlock) { EXPECT_FALSE(lz4::compress({}).empty()); }
 
 }  // namespace

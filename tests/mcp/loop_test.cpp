@@ -46,12 +46,14 @@ std::string not_found(const std::string& id) {
   return R"({"error":{"code":-32601,"message":"Method not found"},"id":)" + id +
          R"(,"jsonrpc":"2.0"})";
 }
-std::string pong(const std::string& id) { return R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{}})"; }
+std::string pong(const std::string& id) {
+  return R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{}})";
+}
 std::string initialized_with(const std::string& id, const std::string& version) {
   return R"({"id":)" + id +
          R"(,"jsonrpc":"2.0","result":{"capabilities":{"tools":{"listChanged":false}},)"
-         R"("protocolVersion":")" + version +
-         R"(","serverInfo":{"name":"Velmora Remote","version":"0.4.0"}}})";
+         R"("protocolVersion":")" +
+         version + R"(","serverInfo":{"name":"Velmora Remote","version":"0.4.0"}}})";
 }
 std::string request(const std::string& id, const std::string& method) {
   return R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":")" + method + "\"}\n";
@@ -89,33 +91,34 @@ struct ReadySession {
 TEST(Loop, InitializeStatesInOrder) {
   agent::Agent agent = gone_agent();
   native::Session session(agent);
-  run(session, {
-      // Waiting: only ping and initialize.
-      {request("1", "ping"), pong("1")},
-      {request("2", "tools/list"), not_initialized("2")},
-      {request("3", "tools/call"), not_initialized("3")},
-      {notification("notifications/initialized"), ""},  // too early: ignored
-      {request("4", "tools/list"), not_initialized("4")},
-      {request("\"n\"", "notifications/initialized"), not_initialized("\"n\"")},
-      {R"({"jsonrpc":"2.0","id":5,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})"
-       "\n",
-       initialized_with("5", "2025-03-26")},
-      // Answered: a second initialize and the tools still wait for the notification.
-      {request("6", "initialize"), not_initialized("6")},
-      {request("7", "tools/list"), not_initialized("7")},
-      {request("8", "ping"), pong("8")},
-      {request("9", "no/such"), not_initialized("9")},
-      {notification("notifications/initialized"), ""},
-      // Ready.
-      {request("10", "initialize"), not_found("10")},
-      {request("11", "notifications/initialized"), not_found("11")},
-      {request("12", "no/such"), not_found("12")},
-      {request("13", "Ping"), not_found("13")},
-      {request("14", "tools/List"), not_found("14")},
-      {notification("no/such"), ""},
-      {notification("ping"), ""},
-      {request("15", "ping"), pong("15")},
-  });
+  run(session,
+      {
+          // Waiting: only ping and initialize.
+          {request("1", "ping"), pong("1")},
+          {request("2", "tools/list"), not_initialized("2")},
+          {request("3", "tools/call"), not_initialized("3")},
+          {notification("notifications/initialized"), ""},  // too early: ignored
+          {request("4", "tools/list"), not_initialized("4")},
+          {request("\"n\"", "notifications/initialized"), not_initialized("\"n\"")},
+          {R"({"jsonrpc":"2.0","id":5,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})"
+           "\n",
+           initialized_with("5", "2025-03-26")},
+          // Answered: a second initialize and the tools still wait for the notification.
+          {request("6", "initialize"), not_initialized("6")},
+          {request("7", "tools/list"), not_initialized("7")},
+          {request("8", "ping"), pong("8")},
+          {request("9", "no/such"), not_initialized("9")},
+          {notification("notifications/initialized"), ""},
+          // Ready.
+          {request("10", "initialize"), not_found("10")},
+          {request("11", "notifications/initialized"), not_found("11")},
+          {request("12", "no/such"), not_found("12")},
+          {request("13", "Ping"), not_found("13")},
+          {request("14", "tools/List"), not_found("14")},
+          {notification("no/such"), ""},
+          {notification("ping"), ""},
+          {request("15", "ping"), pong("15")},
+      });
   EXPECT_TRUE(session.initialized);
 }
 
@@ -173,9 +176,9 @@ TEST(Loop, IdsAreEchoedExactlyOrRefused) {
       {"{}", ""},
   };
   for (const auto& c : cases) {
-    run(ready.session, {{request(c.id, "ping"), c.echoed.empty() ? invalid() : pong(c.echoed)},
-                        {request(c.id, "no/such"),
-                         c.echoed.empty() ? invalid() : not_found(c.echoed)}});
+    run(ready.session,
+        {{request(c.id, "ping"), c.echoed.empty() ? invalid() : pong(c.echoed)},
+         {request(c.id, "no/such"), c.echoed.empty() ? invalid() : not_found(c.echoed)}});
   }
 }
 
@@ -185,91 +188,98 @@ TEST(Loop, UnparsableAndInvalidMessages) {
   deep_array += std::string(129, ']') + "\n";
   std::string deepest_allowed(128, '[');
   deepest_allowed += std::string(128, ']') + "\n";
-  run(ready.session, {
-      {"\n", parse_error()},
-      {" \t\r\n", parse_error()},
-      {"\r\n", parse_error()},
-      {request("1", "ping").substr(0, 20) + "\n", parse_error()},
-      {R"({"jsonrpc":"2.0","id":1,"method":"ping"}{"jsonrpc":"2.0","id":2,"method":"ping"})"
-       "\n",
-       parse_error()},
-      {R"({"jsonrpc":"2.0","id":1,"method":"ping"} x)"
-       "\n",
-       parse_error()},
-      {R"({'jsonrpc':'2.0'})"
-       "\n",
-       parse_error()},
-      {R"({"jsonrpc":"2.0","id":1,"method":"ping",})"
-       "\n",
-       parse_error()},
-      {deep_array, parse_error()},
-      {deepest_allowed, invalid()},
-      // A batch is not a message.
-      {"[" + request("1", "ping").substr(0, request("1", "ping").size() - 1) + "]\n", invalid()},
-      {"[]\n", invalid()},
-      {"\"ping\"\n", invalid()},
-      {"42\n", invalid()},
-      {R"({"id":1,"method":"ping"})"
-       "\n",
-       invalid()},
-      {R"({"jsonrpc":"1.0","id":1,"method":"ping"})"
-       "\n",
-       invalid()},
-      {R"({"jsonrpc":2.0,"id":1,"method":"ping"})"
-       "\n",
-       invalid()},
-      {R"({"jsonrpc":"2.0","id":1})"
-       "\n",
-       invalid()},
-      {R"({"jsonrpc":"2.0","id":1,"method":null})"
-       "\n",
-       invalid()},
-      // Notifications are validated first, so invalid ones are answered.
-      {R"({"method":"notifications/initialized"})"
-       "\n",
-       invalid()},
-      {R"({"jsonrpc":"2.0","method":7})"
-       "\n",
-       invalid()},
-      {R"({"jsonrpc":"2.0","method":"ping","id":null})"
-       "\n",
-       invalid()},
-      // Accepted forms.
-      {request("2", "ping").substr(0, request("2", "ping").size() - 1) + "\r\n", pong("2")},
-      {" \t" + request("3", "ping").substr(0, request("3", "ping").size() - 1) + " \r\n\n",
-       pong("3")},
-      {R"({"jsonrpc":"1.0","jsonrpc":"2.0","id":4,"method":"x","method":"ping"})"
-       "\n",
-       pong("4")},
-      {R"({"extra":[1,{"a":null}],"jsonrpc":"2.0","id":5,"method":"ping","params":[1,2]})"
-       "\n",
-       pong("5")},
-      {request("6", "ping").substr(0, request("6", "ping").size() - 1), pong("6")},
-  });
+  run(ready.session,
+      {
+          {"\n", parse_error()},
+          {" \t\r\n", parse_error()},
+          {"\r\n", parse_error()},
+          {request("1", "ping").substr(0, 20) + "\n", parse_error()},
+          {R"({"jsonrpc":"2.0","id":1,"method":"ping"}{"jsonrpc":"2.0","id":2,"method":"ping"})"
+           "\n",
+           parse_error()},
+          {R"({"jsonrpc":"2.0","id":1,"method":"ping"} x)"
+           "\n",
+           parse_error()},
+          {R"({'jsonrpc':'2.0'})"
+           "\n",
+           parse_error()},
+          {R"({"jsonrpc":"2.0","id":1,"method":"ping",})"
+           "\n",
+           parse_error()},
+          {deep_array, parse_error()},
+          {deepest_allowed, invalid()},
+          // A batch is not a message.
+          {"[" + request("1", "ping").substr(0, request("1", "ping").size() - 1) + "]\n",
+           invalid()},
+          {"[]\n", invalid()},
+          {"\"ping\"\n", invalid()},
+          {"42\n", invalid()},
+          {R"({"id":1,"method":"ping"})"
+           "\n",
+           invalid()},
+          {R"({"jsonrpc":"1.0","id":1,"method":"ping"})"
+           "\n",
+           invalid()},
+          {R"({"jsonrpc":2.0,"id":1,"method":"ping"})"
+           "\n",
+           invalid()},
+          {R"({"jsonrpc":"2.0","id":1})"
+           "\n",
+           invalid()},
+          {R"({"jsonrpc":"2.0","id":1,"method":null})"
+           "\n",
+           invalid()},
+          // Notifications are validated first, so invalid ones are answered.
+          {R"({"method":"notifications/initialized"})"
+           "\n",
+           invalid()},
+          {R"({"jsonrpc":"2.0","method":7})"
+           "\n",
+           invalid()},
+          {R"({"jsonrpc":"2.0","method":"ping","id":null})"
+           "\n",
+           invalid()},
+          // Accepted forms.
+          {request("2", "ping").substr(0, request("2", "ping").size() - 1) + "\r\n", pong("2")},
+          {" \t" + request("3", "ping").substr(0, request("3", "ping").size() - 1) + " \r\n\n",
+           pong("3")},
+          {R"({"jsonrpc":"1.0","jsonrpc":"2.0","id":4,"method":"x","method":"ping"})"
+           "\n",
+           pong("4")},
+          {R"({"extra":[1,{"a":null}],"jsonrpc":"2.0","id":5,"method":"ping","params":[1,2]})"
+           "\n",
+           pong("5")},
+          {request("6", "ping").substr(0, request("6", "ping").size() - 1), pong("6")},
+      });
 }
 
 TEST(Loop, ToolRequestsAfterInitialization) {
   ReadySession ready;
-  const std::optional<std::string> listed = native::handle_line(ready.session, request("1", "tools/list"));
+  const std::optional<std::string> listed =
+      native::handle_line(ready.session, request("1", "tools/list"));
   ASSERT_TRUE(listed.has_value());
-  EXPECT_EQ(listed->rfind(R"({"id":1,"jsonrpc":"2.0","result":{"tools":[{"description":"Read the selected)", 0), 0u);
+  EXPECT_EQ(
+      listed->rfind(
+          R"({"id":1,"jsonrpc":"2.0","result":{"tools":[{"description":"Read the selected)", 0),
+      0u);
 
   // A tool failure is a result, never a JSON-RPC error; the loop goes on.
-  run(ready.session, {
-      {R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"remote_observe"}})"
-       "\n",
-       R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"peer gone","type":"text"}],"isError":true}})"},
-      {R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"remote_observe"}})"
-       "\n",
-       R"({"id":3,"jsonrpc":"2.0","result":{"content":[{"text":"session closed","type":"text"}],"isError":true}})"},
-      {R"({"jsonrpc":"2.0","id":4,"method":"tools/call"})"
-       "\n",
-       R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"unknown tool or invalid arguments","type":"text"}],"isError":true}})"},
-      {R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"remote_release"}})"
-       "\n",
-       R"({"id":5,"jsonrpc":"2.0","result":{"content":[{"text":"{\"observe_required\":true,\"ok\":true}","type":"text"}],"structuredContent":{"observe_required":true,"ok":true}}})"},
-      {request("6", "ping"), pong("6")},
-  });
+  run(ready.session,
+      {
+          {R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"remote_observe"}})"
+           "\n",
+           R"({"id":2,"jsonrpc":"2.0","result":{"content":[{"text":"peer gone","type":"text"}],"isError":true}})"},
+          {R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"remote_observe"}})"
+           "\n",
+           R"({"id":3,"jsonrpc":"2.0","result":{"content":[{"text":"session closed","type":"text"}],"isError":true}})"},
+          {R"({"jsonrpc":"2.0","id":4,"method":"tools/call"})"
+           "\n",
+           R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"unknown tool or invalid arguments","type":"text"}],"isError":true}})"},
+          {R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"remote_release"}})"
+           "\n",
+           R"({"id":5,"jsonrpc":"2.0","result":{"content":[{"text":"{\"observe_required\":true,\"ok\":true}","type":"text"}],"structuredContent":{"observe_required":true,"ok":true}}})"},
+          {request("6", "ping"), pong("6")},
+      });
 }
 
 // Output written by serve(), read back from an in-memory file.
@@ -298,8 +308,8 @@ TEST(Serve, AnswersEachRequestOnItsOwnLineUntilTheInputEnds) {
   const Served s = serve_input(kInit + "\n" + request("2", "ping") + notification("x") +
                                request("\"z\"", "no/such"));
   EXPECT_TRUE(s.status.ok());
-  EXPECT_EQ(s.output, kInitAnswer + parse_error() + "\n" + pong("2") + "\n" +
-                          not_found("\"z\"") + "\n");
+  EXPECT_EQ(s.output,
+            kInitAnswer + parse_error() + "\n" + pong("2") + "\n" + not_found("\"z\"") + "\n");
 }
 
 TEST(Serve, EmptyInputEndsQuietly) {
@@ -329,15 +339,16 @@ TEST(Serve, LineLimitCountsTheLineFeed) {
 }
 
 TEST(Serve, InputEndingInsideALineFails) {
-  const Served s = serve_input(request("1", "ping") + R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
+  const Served s =
+      serve_input(request("1", "ping") + R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
   ASSERT_FALSE(s.status.ok());
   EXPECT_EQ(s.status.error().message, "incomplete or oversized MCP request");
   EXPECT_EQ(s.output, pong("1") + "\n");
 }
 
 TEST(Serve, InvalidUtf8Fails) {
-  for (const std::string& bad : {std::string("\"\xC3\x28\""), std::string("\"\xFF\""),
-                                std::string("\"\xED\xA0\x80\"")}) {
+  for (const std::string& bad :
+       {std::string("\"\xC3\x28\""), std::string("\"\xFF\""), std::string("\"\xED\xA0\x80\"")}) {
     const Served s = serve_input(request("1", "ping") + R"({"jsonrpc":"2.0","id":)" + bad +
                                  R"(,"method":"ping"})" + "\n" + request("3", "ping"));
     ASSERT_FALSE(s.status.ok());

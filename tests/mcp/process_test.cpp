@@ -11,9 +11,9 @@
 
 namespace {
 
-using nlohmann::json;
 using mcp_test::ChildProcess;
 using mcp_test::parse;
+using nlohmann::json;
 
 const std::string kProgram = ORVIX_MCP_BINARY;
 
@@ -29,7 +29,8 @@ std::string tool_call(int id, const std::string& name, const std::string& argume
 }
 
 const std::string kHandshake = request(1, "initialize", R"({"protocolVersion":"2025-06-18"})") +
-                               R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n";
+                               R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+                               "\n";
 
 // The response to request `id`: its "result", after checking the envelope.
 json result_of(ChildProcess& child, int id) {
@@ -51,7 +52,8 @@ TEST(Program, ArgumentErrorsReadNothing) {
     const char* message;
   } cases[] = {
       {{}, "Error: usage: orvix-mcp SOCKET|--invite-stdin (invalid input)\n"},
-      {{"--invite-stdin", "--invite-stdin"}, "Error: usage: orvix-mcp SOCKET|--invite-stdin (invalid input)\n"},
+      {{"--invite-stdin", "--invite-stdin"},
+       "Error: usage: orvix-mcp SOCKET|--invite-stdin (invalid input)\n"},
       {{"--invite-stdin", ""}, "Error: usage: orvix-mcp SOCKET|--invite-stdin (invalid input)\n"},
       {{"/tmp/orvix.sock"}, "Error: use --invite-stdin on Windows (other)\n"},
       {{"--invite-stdin "}, "Error: use --invite-stdin on Windows (other)\n"},
@@ -122,7 +124,8 @@ TEST(Program, BrokenRequestLinesEndTheProgram) {
     std::string tail;
     const char* error;
   } cases[] = {
-      {R"({"jsonrpc":"2.0","id":2,"method":"ping"})", "Error: incomplete or oversized MCP request (other)\n"},
+      {R"({"jsonrpc":"2.0","id":2,"method":"ping"})",
+       "Error: incomplete or oversized MCP request (other)\n"},
       {std::string(1'048'576, ' '), "Error: incomplete or oversized MCP request (other)\n"},
       {"\"\xC0\xAF\"\n", "Error: stream did not contain valid UTF-8 (invalid data)\n"},
   };
@@ -156,10 +159,9 @@ TEST(Program, ToolsEndToEnd) {
   const json listed = next(2);
   std::vector<std::string> names;
   for (const json& tool : listed["tools"]) names.push_back(tool["name"].get<std::string>());
-  EXPECT_EQ(names, (std::vector<std::string>{"remote_observe", "remote_wait_for",
-                                             "remote_wait_change", "remote_locate",
-                                             "remote_release", "remote_act_and_wait",
-                                             "remote_act"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "remote_observe", "remote_wait_for", "remote_wait_change", "remote_locate",
+                       "remote_release", "remote_act_and_wait", "remote_act"}));
 
   child.write(tool_call(3, "remote_observe"));
   const json observed = next(3);
@@ -189,8 +191,9 @@ TEST(Program, ToolsEndToEnd) {
   child.write(tool_call(6, "remote_release"));
   EXPECT_EQ(next(6)["structuredContent"], json({{"observe_required", true}, {"ok", true}}));
   child.write(tool_call(7, "remote_list_windows"));
-  EXPECT_EQ(next(7), parse(R"({"content":[{"text":"{\"error\":\"outside_scope\",\"ok\":false}",)"
-                           R"("type":"text"}],"structuredContent":{"error":"outside_scope","ok":false}})"));
+  EXPECT_EQ(next(7),
+            parse(R"({"content":[{"text":"{\"error\":\"outside_scope\",\"ok\":false}",)"
+                  R"("type":"text"}],"structuredContent":{"error":"outside_scope","ok":false}})"));
   child.write(tool_call(8, "remote_select_window", R"({"xid":0})"));
   EXPECT_EQ(next(8)["content"][0]["text"], "expected a positive 32-bit xid");
   child.write(tool_call(9, "remote_select_window", R"({"xid":1,"x":2})"));
@@ -210,7 +213,8 @@ TEST(Program, ToolsEndToEnd) {
   child.write(tool_call(11, "remote_observe") + request(12, "ping") + request(13, "tools/list") +
               tool_call(14, "remote_release"));
   const json closed = next(11);
-  EXPECT_EQ(closed, parse(R"({"content":[{"text":"session closed","type":"text"}],"isError":true})"));
+  EXPECT_EQ(closed,
+            parse(R"({"content":[{"text":"session closed","type":"text"}],"isError":true})"));
   EXPECT_EQ(next(12), json::object());
   EXPECT_EQ(next(13)["tools"].size(), 7u);
   EXPECT_EQ(next(14)["structuredContent"].value("ok", false), true);

@@ -12,10 +12,10 @@
 
 namespace {
 
-using nlohmann::json;
 using mcp_test::error_text;
 using mcp_test::parse;
 using mcp_test::structured_value;
+using nlohmann::json;
 
 const char* const kUnknown = "unknown tool or invalid arguments";
 
@@ -38,10 +38,18 @@ TEST(ToolCall, UnknownNamesAndNonEmptyArgumentsOfArgumentlessTools) {
   mcp_test::HostSession s;
   ASSERT_TRUE(s.ready());
   for (const char* params : {
-           "null", "[]", "\"remote_observe\"", "{}", R"({"name":null})", R"({"name":5})",
-           R"({"name":"Remote_observe"})", R"({"name":"REMOTE_RELEASE"})",
-           R"({"name":" remote_observe"})", R"({"name":"remote_observe "})",
-           R"({"name":"remote_observe\u0000"})", R"({"name":"remote_"})",
+           "null",
+           "[]",
+           "\"remote_observe\"",
+           "{}",
+           R"({"name":null})",
+           R"({"name":5})",
+           R"({"name":"Remote_observe"})",
+           R"({"name":"REMOTE_RELEASE"})",
+           R"({"name":" remote_observe"})",
+           R"({"name":"remote_observe "})",
+           R"({"name":"remote_observe\u0000"})",
+           R"({"name":"remote_"})",
            R"({"arguments":{},"name":"remote_click"})",
            R"({"name":"remote_observe","arguments":{"x":1}})",
            R"({"name":"remote_observe","arguments":5})",
@@ -64,9 +72,9 @@ TEST(ToolCall, UnknownNamesAndNonEmptyArgumentsOfArgumentlessTools) {
 TEST(ToolCall, ObserveGivesMetadataTextAndThePictureAsBase64Png) {
   mcp_test::HostSession s({.width = 200, .height = 120});
   ASSERT_TRUE(s.ready());
-  for (const char* params : {R"({"name":"remote_observe"})",
-                             R"({"name":"remote_observe","arguments":null})",
-                             R"({"arguments":{},"name":"remote_observe"})"}) {
+  for (const char* params :
+       {R"({"name":"remote_observe"})", R"({"name":"remote_observe","arguments":null})",
+        R"({"arguments":{},"name":"remote_observe"})"}) {
     const json result = call(*s.agent, params);
     ASSERT_EQ(result.size(), 1u) << "only content";
     const json& content = result["content"];
@@ -111,16 +119,16 @@ TEST(ToolCall, WindowToolsAreOutsideAnInvitedSession) {
   EXPECT_EQ(structured_value(call(*s.agent, R"({"name":"remote_list_windows","arguments":{}})")),
             outside);
   EXPECT_EQ(structured_value(call(*s.agent, R"({"name":"remote_focus_window"})")), outside);
-  EXPECT_EQ(structured_value(
-                call(*s.agent, R"({"name":"remote_select_window","arguments":{"xid":5}})")),
-            outside);
+  EXPECT_EQ(
+      structured_value(call(*s.agent, R"({"name":"remote_select_window","arguments":{"xid":5}})")),
+      outside);
   EXPECT_EQ(structured_value(call(
                 *s.agent, R"({"name":"remote_select_window","arguments":{"xid":4294967295}})")),
             outside);
   EXPECT_FALSE(s.agent->frame_id().has_value()) << "selecting forgets the frame";
 
-  for (const char* xid : {"0", "4294967296", "18446744073709551616", "-1", "5.0", "1e2",
-                          "\"5\"", "null", "true", "[5]"}) {
+  for (const char* xid : {"0", "4294967296", "18446744073709551616", "-1", "5.0", "1e2", "\"5\"",
+                          "null", "true", "[5]"}) {
     const std::string params =
         std::string(R"({"name":"remote_select_window","arguments":{"xid":)") + xid + "}}";
     EXPECT_EQ(error_text(call(*s.agent, params)), "expected a positive 32-bit xid") << xid;
@@ -162,35 +170,36 @@ TEST(ToolCall, ActChecksItsArgumentsThenLeavesTheRestToTheAgent) {
        "invalid arguments"},
   };
   for (const auto& c : refused) {
-    EXPECT_EQ(error_text(call(*s.agent, R"({"name":"remote_act","arguments":)" + c.arguments + "}")),
-              c.message)
+    EXPECT_EQ(
+        error_text(call(*s.agent, R"({"name":"remote_act","arguments":)" + c.arguments + "}")),
+        c.message)
         << c.arguments;
   }
   EXPECT_EQ(s.agent->frame_id(), frame) << "server-side refusals spend nothing";
 
   // "value": null is no value; the action reaches the host and spends the frame.
-  const json done = structured_value(call(
-      *s.agent, R"({"name":"remote_act","arguments":{"frame":)" + f +
-                    R"(,"control_id":"subscribe","op":"invoke","value":null}})"));
+  const json done = structured_value(
+      call(*s.agent, R"({"name":"remote_act","arguments":{"frame":)" + f +
+                         R"(,"control_id":"subscribe","op":"invoke","value":null}})"));
   EXPECT_EQ(done.value("ok", false), true) << ::json::write(done);
   EXPECT_EQ(s.host->controls()[1].value("checked", false), true);
-  const json again = structured_value(call(
-      *s.agent, R"({"name":"remote_act","arguments":{"frame":)" + f +
-                    R"(,"control_id":"subscribe","op":"invoke"}})"));
+  const json again =
+      structured_value(call(*s.agent, R"({"name":"remote_act","arguments":{"frame":)" + f +
+                                          R"(,"control_id":"subscribe","op":"invoke"}})"));
   EXPECT_EQ(again, json({{"error", "expired_frame"}, {"ok", false}}));
 
   // The empty control id passes the server's checks; the agent refuses it.
   const std::string next = "\"" + observe(s) + "\"";
-  const json empty_id = structured_value(call(
-      *s.agent,
-      R"({"name":"remote_act","arguments":{"frame":)" + next + R"(,"control_id":"","op":"invoke"}})"));
+  const json empty_id =
+      structured_value(call(*s.agent, R"({"name":"remote_act","arguments":{"frame":)" + next +
+                                          R"(,"control_id":"","op":"invoke"}})"));
   EXPECT_EQ(empty_id, json({{"error", "invalid_action"}, {"ok", false}}));
 
   // set_text with a value changes the host's field.
   const std::string third = "\"" + observe(s) + "\"";
-  const json typed = structured_value(call(
-      *s.agent, R"({"name":"remote_act","arguments":{"value":"Ada","frame":)" + third +
-                    R"(,"control_id":"name","op":"set_text"}})"));
+  const json typed = structured_value(
+      call(*s.agent, R"({"name":"remote_act","arguments":{"value":"Ada","frame":)" + third +
+                         R"(,"control_id":"name","op":"set_text"}})"));
   EXPECT_EQ(typed.value("ok", false), true) << ::json::write(typed);
   EXPECT_EQ(s.host->controls()[0].value("value", ""), "Ada");
 }
@@ -218,9 +227,10 @@ TEST(ToolCall, ClosedSessionGivesErrorResultsAndLocalToolsKeepWorking) {
   EXPECT_EQ(error_text(call(*s.agent, R"({"name":"remote_observe"})")), "session closed");
   EXPECT_EQ(structured_value(call(*s.agent, R"({"name":"remote_list_windows"})")),
             json({{"error", "outside_scope"}, {"ok", false}}));
-  EXPECT_EQ(structured_value(call(*s.agent, R"({"name":"remote_act","arguments":{"frame":")" +
-                                                 frame + R"(","control_id":"submit","op":"invoke"}})")),
-            json({{"error", "expired_frame"}, {"ok", false}}));
+  EXPECT_EQ(
+      structured_value(call(*s.agent, R"({"name":"remote_act","arguments":{"frame":")" + frame +
+                                          R"(","control_id":"submit","op":"invoke"}})")),
+      json({{"error", "expired_frame"}, {"ok", false}}));
   EXPECT_EQ(structured_value(call(*s.agent, R"({"name":"remote_release"})")).value("ok", false),
             true);
 }
@@ -232,13 +242,14 @@ TEST(ToolCall, WaitsGetTheirArgumentsAsReceived) {
   const json no_query = structured_value(call(*s.agent, R"({"name":"remote_wait_for"})"));
   EXPECT_EQ(no_query.value("ok", true), false);
   EXPECT_EQ(no_query.value("error", ""), "invalid_query");
-  EXPECT_EQ(structured_value(call(*s.agent, R"({"name":"remote_wait_for","arguments":{"name":"x","extra":1}})"))
+  EXPECT_EQ(structured_value(
+                call(*s.agent, R"({"name":"remote_wait_for","arguments":{"name":"x","extra":1}})"))
                 .value("error", ""),
             "invalid_query");
 
   observe(s);
-  const json found = structured_value(
-      call(*s.agent, R"({"name":"remote_wait_for","arguments":{"name":"Submit","role":"button"}})"));
+  const json found = structured_value(call(
+      *s.agent, R"({"name":"remote_wait_for","arguments":{"name":"Submit","role":"button"}})"));
   EXPECT_EQ(found.value("ok", false), true) << ::json::write(found);
   EXPECT_EQ(found["control"].value("id", ""), "submit");
   const json missing = structured_value(
@@ -255,13 +266,15 @@ TEST(ToolCall, WaitsGetTheirArgumentsAsReceived) {
             "invalid_query");
 
   // locate: a template from the held picture, found again in a fresh frame.
-  const json held = parse(call(*s.agent, R"({"name":"remote_observe"})")["content"][0]["text"]
-                              .get<std::string>());
+  const json held = parse(
+      call(*s.agent, R"({"name":"remote_observe"})")["content"][0]["text"].get<std::string>());
   const std::string base = std::to_string(held["stats"]["seq"].get<std::uint64_t>());
-  const json located = structured_value(call(
-      *s.agent, R"({"name":"remote_locate","arguments":{"base":)" + base + R"(,"template":[16,96,64,28]}})"));
+  const json located =
+      structured_value(call(*s.agent, R"({"name":"remote_locate","arguments":{"base":)" + base +
+                                          R"(,"template":[16,96,64,28]}})"));
   EXPECT_EQ(located.value("ok", false), true) << ::json::write(located);
-  EXPECT_EQ(structured_value(call(*s.agent, R"({"name":"remote_locate"})")).value("ok", true), false);
+  EXPECT_EQ(structured_value(call(*s.agent, R"({"name":"remote_locate"})")).value("ok", true),
+            false);
 }
 
 TEST(ToolCall, ActAndWaitIsAlwaysAStructuredResult) {
@@ -272,9 +285,10 @@ TEST(ToolCall, ActAndWaitIsAlwaysAStructuredResult) {
   EXPECT_EQ(refused.value("verified", true), false);
 
   const std::string frame = observe(s);
-  const json verified = structured_value(call(
-      *s.agent, R"({"name":"remote_act_and_wait","arguments":{"frame":")" + frame +
-                    R"(","control_id":"submit","op":"invoke","expect":{"name":"Submit pressed"}}})"));
+  const json verified = structured_value(
+      call(*s.agent,
+           R"({"name":"remote_act_and_wait","arguments":{"frame":")" + frame +
+               R"(","control_id":"submit","op":"invoke","expect":{"name":"Submit pressed"}}})"));
   EXPECT_EQ(verified.value("ok", false), true) << ::json::write(verified);
   EXPECT_EQ(verified.value("acknowledged", false), true);
   EXPECT_EQ(verified.value("verified", false), true);

@@ -108,11 +108,12 @@ TEST(ToolsTable, InvitedSessionListsTheLastSeven) {
 
 TEST(ToolsTable, WrittenFormIsCompactAndSorted) {
   const std::string written = json::write(native::tools(false)["tools"][1]);
-  EXPECT_EQ(written,
-            R"({"description":"Switch capture to a listed window without raising it. Observe again )"
-            R"(before acting.","inputSchema":{"additionalProperties":false,"properties":{"xid":)"
-            R"({"maximum":4294967295,"minimum":1,"type":"integer"}},"required":["xid"],)"
-            R"("type":"object"},"name":"remote_select_window"})");
+  EXPECT_EQ(
+      written,
+      R"({"description":"Switch capture to a listed window without raising it. Observe again )"
+      R"(before acting.","inputSchema":{"additionalProperties":false,"properties":{"xid":)"
+      R"({"maximum":4294967295,"minimum":1,"type":"integer"}},"required":["xid"],)"
+      R"("type":"object"},"name":"remote_select_window"})");
 }
 
 TEST(ToolResults, StructuredAndErrorShapes) {

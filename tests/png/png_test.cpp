@@ -37,8 +37,8 @@ Bytes spng_file(std::uint32_t w, std::uint32_t h, std::uint8_t color_type, std::
   }
   spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
   Bytes file;
-  if (spng_encode_image(ctx, samples.data(), samples.size(), SPNG_FMT_PNG,
-                        SPNG_ENCODE_FINALIZE) == 0) {
+  if (spng_encode_image(ctx, samples.data(), samples.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) ==
+      0) {
     std::size_t len = 0;
     int err = 0;
     void* buf = spng_get_png_buffer(ctx, &len, &err);
@@ -112,9 +112,9 @@ TEST(Png, RoundTripsRgbAndRgba) {
     int level;
   };
   const Case cases[] = {
-      {png::Channels::rgb, false, 1},  {png::Channels::rgba, false, 1},
-      {png::Channels::rgb, true, 1},   {png::Channels::rgba, true, 6},
-      {png::Channels::rgb, false, 0},  {png::Channels::rgb, false, 9},
+      {png::Channels::rgb, false, 1}, {png::Channels::rgba, false, 1},
+      {png::Channels::rgb, true, 1},  {png::Channels::rgba, true, 6},
+      {png::Channels::rgb, false, 0}, {png::Channels::rgb, false, 9},
   };
   for (const Case& c : cases) {
     for (std::uint32_t w : {1u, 7u, 33u}) {
@@ -153,8 +153,8 @@ TEST(Png, ReportsHeadersOfOtherFormats) {
     std::size_t bytes_per_pixel;
   };
   const Case cases[] = {
-      {SPNG_COLOR_TYPE_GRAYSCALE, 8, 1}, {SPNG_COLOR_TYPE_INDEXED, 8, 1},
-      {SPNG_COLOR_TYPE_TRUECOLOR, 16, 6}, {SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, 4},
+      {SPNG_COLOR_TYPE_GRAYSCALE, 8, 1},       {SPNG_COLOR_TYPE_INDEXED, 8, 1},
+      {SPNG_COLOR_TYPE_TRUECOLOR, 16, 6},      {SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8, 4},
       {SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 8, 2},
   };
   for (const Case& c : cases) {
@@ -262,11 +262,9 @@ TEST(Png, MemoryLimitRefusesHugeImagesAtOpen) {
     bool opens;
   };
   const Case cases[] = {
-      {100000, 100000, 2, 8, false},
-      {3840, 2160, 6, 8, true},    // 33,177,600 bytes: within 32 MiB
-      {4096, 2049, 6, 8, false},   // 33,570,816 bytes
-      {1, 0x7FFFFFFF, 0, 8, false},
-      {0x7FFFFFFF, 1, 6, 16, false},
+      {100000, 100000, 2, 8, false}, {3840, 2160, 6, 8, true},  // 33,177,600 bytes: within 32 MiB
+      {4096, 2049, 6, 8, false},                                // 33,570,816 bytes
+      {1, 0x7FFFFFFF, 0, 8, false},  {0x7FFFFFFF, 1, 6, 16, false},
   };
   for (const Case& c : cases) {
     png::Reader reader;

@@ -36,8 +36,9 @@ struct Canvas {
     std::uniform_int_distribution<int> d(lo, hi);
     for (std::uint64_t y = y0; y < y0 + ph; ++y) {
       for (std::uint64_t x = x0; x < x0 + pw; ++x) {
-        set(x, y, {static_cast<std::uint8_t>(d(rng)), static_cast<std::uint8_t>(d(rng)),
-                   static_cast<std::uint8_t>(d(rng))});
+        set(x, y,
+            {static_cast<std::uint8_t>(d(rng)), static_cast<std::uint8_t>(d(rng)),
+             static_cast<std::uint8_t>(d(rng))});
       }
     }
   }

@@ -114,15 +114,18 @@ TEST(RegionContains, Table) {
       {R"({"rect": [0, 0, 2, 2]})", R"({"rect": [10, 0, 5, 5]})", {0, 0, kMax, kMax}, false},
       {R"({"rect": [0, 0, 2, 2]})", R"({"rect": [0, 10, 5, 5]})", {0, 0, kMax, kMax}, false},
       // Centres beyond 64 bits: cx = 2^63 + 1 here, and about 1.25 × 2^64 below.
-      {R"({"rect": [9223372036854775807, 0, 2, 2]})", R"({"rect": [-1, 0, 1, 1]})",
-       {9223372036854775808ull, 0, 2, 2}, true},
-      {huge, R"({"rect": [-9223372036854775808, -9223372036854775808, 1, 1]})",
-       {0, 0, kMax, kMax}, false},
+      {R"({"rect": [9223372036854775807, 0, 2, 2]})",
+       R"({"rect": [-1, 0, 1, 1]})",
+       {9223372036854775808ull, 0, 2, 2},
+       true},
+      {huge,
+       R"({"rect": [-9223372036854775808, -9223372036854775808, 1, 1]})",
+       {0, 0, kMax, kMax},
+       false},
   };
   for (const ContainsCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.control << " in " << c.window << " region "
-                                    << c.region.x << "," << c.region.y << "," << c.region.w
-                                    << "," << c.region.h);
+    SCOPED_TRACE(testing::Message() << c.control << " in " << c.window << " region " << c.region.x
+                                    << "," << c.region.y << "," << c.region.w << "," << c.region.h);
     EXPECT_EQ(Region::contains(c.region, nlohmann::json::parse(c.control),
                                nlohmann::json::parse(c.window)),
               c.inside);

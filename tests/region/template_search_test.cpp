@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <random>
@@ -51,8 +51,7 @@ Outcome reference(const Template& t, const Canvas& c, const Region& r, std::uint
         }
         ++out.spent;
         const std::uint8_t* p = &c.bytes[((y + s.dy) * c.w + x + s.dx) * 3];
-        error = std::max({error, std::abs(p[0] - s.r), std::abs(p[1] - s.g),
-                          std::abs(p[2] - s.b)});
+        error = std::max({error, std::abs(p[0] - s.r), std::abs(p[1] - s.g), std::abs(p[2] - s.b)});
         if (error > 16) break;
       }
       if (error > 16) continue;
@@ -84,8 +83,8 @@ Outcome check(const Template& t, const Canvas& c, const Region& r, std::uint64_t
     std::uint64_t spent = 0;
     const FindResult got = region::detail::search(t, c.span(), c.w, r, budget, &spent, k);
     EXPECT_EQ(describe(got), describe(want.result))
-        << name(k) << " budget " << budget << " region " << r.x << "," << r.y << " " << r.w
-        << "x" << r.h;
+        << name(k) << " budget " << budget << " region " << r.x << "," << r.y << " " << r.w << "x"
+        << r.h;
     EXPECT_EQ(spent, want.spent) << name(k) << " budget " << budget;
   }
   return want;
@@ -170,8 +169,7 @@ TEST(TemplateSearch, TexturesCloseToTheTemplate) {
         }
       }
     }
-    std::uniform_int_distribution<std::uint64_t> copies(0, 2), xd(0, c.w - tw),
-        yd(0, c.h - th);
+    std::uniform_int_distribution<std::uint64_t> copies(0, 2), xd(0, c.w - tw), yd(0, c.h - th);
     for (std::uint64_t i = copies(rng); i > 0; --i) {
       c.paste(source, 0, 0, tw, th, xd(rng), yd(rng), static_cast<int>(copies(rng)) * 7);
     }
@@ -190,9 +188,9 @@ TEST(TemplateSearch, SmoothGradientKeepsNeighboursAlive) {
     Canvas c(97, 41);
     for (std::uint64_t y = 0; y < c.h; ++y) {
       for (std::uint64_t x = 0; x < c.w; ++x) {
-        c.set(x, y, {static_cast<std::uint8_t>(x * step % 256),
-                     static_cast<std::uint8_t>(y * 4 % 256),
-                     static_cast<std::uint8_t>((x + y) * step % 256)});
+        c.set(x, y,
+              {static_cast<std::uint8_t>(x * step % 256), static_cast<std::uint8_t>(y * 4 % 256),
+               static_cast<std::uint8_t>((x + y) * step % 256)});
       }
     }
     for (const Region rect :

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -71,8 +71,8 @@ TEST(TemplateCrop, ContrastBetweenTheAnchors) {
       for (std::uint64_t x = 4; x < 8; ++x) canvas.set(x, y, c.bright);
     }
     const auto t = Template::crop(canvas.span(), 8, {0, 0, 8, 8});
-    SCOPED_TRACE(testing::Message() << int{c.bright.r} << "," << int{c.bright.g} << ","
-                                    << int{c.bright.b});
+    SCOPED_TRACE(testing::Message()
+                 << int{c.bright.r} << "," << int{c.bright.g} << "," << int{c.bright.b});
     EXPECT_EQ(describe(t), c.accepted ? "template" : "low_contrast");
   }
 }
@@ -197,8 +197,7 @@ TEST_F(TemplateFind, BudgetCountsEveryComparison) {
   ASSERT_GT(spent, 0u);
   // The whole search needs `spent` units: with exactly that it completes, one fewer stops.
   std::uint64_t again = 0;
-  EXPECT_EQ(describe(find_in(screen, {0, 0, kW, kH}, spent, &again)),
-            "match 101,57 16x16 error 0");
+  EXPECT_EQ(describe(find_in(screen, {0, 0, kW, kH}, spent, &again)), "match 101,57 16x16 error 0");
   EXPECT_EQ(again, spent);
   EXPECT_EQ(describe(find_in(screen, {0, 0, kW, kH}, spent - 1, &again)), "search_budget");
   EXPECT_EQ(again, spent - 1);

@@ -17,10 +17,10 @@ struct Response {
 
 std::string post(const standin::ShareHost& host, std::string_view key, std::string_view body,
                  std::string_view method = "POST", std::string_view target = "/frame") {
-  return std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-         std::to_string(host.http_port()) + "\r\nContent-Type: application/json; charset=utf-8\r\n" +
-         "X-Orvix: " + std::string(key) + "\r\nContent-Length: " + std::to_string(body.size()) +
-         "\r\n\r\n" + std::string(body);
+  return std::string(method) + " " + std::string(target) +
+         " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.http_port()) +
+         "\r\nContent-Type: application/json; charset=utf-8\r\n" + "X-Orvix: " + std::string(key) +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
 }
 
 // Reads one response (head, then Content-Length bytes).
@@ -68,18 +68,21 @@ TEST(ShareHostHttp, AnswersPostFrameWithFramesOnOneKeptConnection) {
   EXPECT_EQ(frame.kind, "patch");
   EXPECT_EQ(frame.pixels, host->picture().rgba());
 
-  ASSERT_TRUE(share_test::send(*c, post(*host, std::string(64, 'f'), R"({"op":"live","base":null})")));
+  ASSERT_TRUE(
+      share_test::send(*c, post(*host, std::string(64, 'f'), R"({"op":"live","base":null})")));
   EXPECT_EQ(read_response(*c).status, 401);
 
   host->push_frame(ShareFault::http_status(302));
   ASSERT_TRUE(share_test::send(*c, post(*host, host->token(), R"({"op":"live","base":null})")));
   r = read_response(*c);
   EXPECT_EQ(r.status, 302);
-  EXPECT_NE(r.head.find("Location: http://127.0.0.1:" + std::to_string(host->http_port()) + "/frame\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      r.head.find("Location: http://127.0.0.1:" + std::to_string(host->http_port()) + "/frame\r\n"),
+      std::string::npos);
 
   EXPECT_EQ(host->requests(ShareChannel::http).size(), 4u);
-  EXPECT_EQ(host->requests(ShareChannel::http)[1], post(*host, host->token(), R"({"op":"live","base":1})"));
+  EXPECT_EQ(host->requests(ShareChannel::http)[1],
+            post(*host, host->token(), R"({"op":"live","base":1})"));
   EXPECT_TRUE(host->violations().empty());
 }
 

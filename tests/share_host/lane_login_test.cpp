@@ -13,7 +13,8 @@ using standin::ShareFault;
 
 std::string lane_request(const std::string& token, std::uint64_t base) {
   return R"({"op":"input","token":")" + token + R"(","base":)" + std::to_string(base) +
-         R"(,"input":[{"kind":"click","x":10,"y":20,"button":"left","count":1}]})" "\n";
+         R"(,"input":[{"kind":"click","x":10,"y":20,"button":"left","count":1}]})"
+         "\n";
 }
 
 TEST(ShareHostLane, FramesGrantTheLaneWhichAcceptsAndRefusesInput) {
@@ -30,7 +31,8 @@ TEST(ShareHostLane, FramesGrantTheLaneWhichAcceptsAndRefusesInput) {
   ASSERT_TRUE(lane_stream);
   Session lane(std::move(lane_stream));
   EXPECT_EQ(lane.request(lane_request(host->lane_token(), 1)), R"({"inputOk":true,"ok":true})");
-  EXPECT_EQ(lane.request(lane_request(host->lane_token(), 9)), R"({"error":"expired_frame","ok":false})");
+  EXPECT_EQ(lane.request(lane_request(host->lane_token(), 9)),
+            R"({"error":"expired_frame","ok":false})");
   EXPECT_EQ(lane.request(lane_request(host->token(), 1)), R"({"error":"unauthorized","ok":false})");
 
   host->push_lane(ShareFault::error("busy"));
@@ -43,7 +45,8 @@ TEST(ShareHostLane, FramesGrantTheLaneWhichAcceptsAndRefusesInput) {
   // A frame without the rights ends the grant.
   host->set_side_data({{"control", true}, {"desktop", true}});
   frames.request(share_test::live("1", host->token()));
-  EXPECT_EQ(lane.request(lane_request(host->lane_token(), 2)), R"({"error":"expired_frame","ok":false})");
+  EXPECT_EQ(lane.request(lane_request(host->lane_token(), 2)),
+            R"({"error":"expired_frame","ok":false})");
 
   EXPECT_EQ(host->requests(ShareChannel::lane).size(), 7u);
   EXPECT_EQ(host->connections(ShareChannel::lane), 1);
@@ -52,7 +55,8 @@ TEST(ShareHostLane, FramesGrantTheLaneWhichAcceptsAndRefusesInput) {
 
   // Side entries never go over the lane.
   EXPECT_EQ(lane.request(R"({"op":"input","token":")" + host->lane_token() +
-                         R"(","base":2,"input":[{"kind":"clipRead"}]})" "\n"),
+                         R"(","base":2,"input":[{"kind":"clipRead"}]})"
+                         "\n"),
             R"({"error":"invalid_request","ok":false})");
   EXPECT_EQ(host->violations().size(), 1u);
 }

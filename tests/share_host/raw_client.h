@@ -81,7 +81,8 @@ inline std::unique_ptr<net::TlsClientStream> tls_on(net::Socket socket, const st
   net::Result<net::TlsClientConfig> config = net::TlsClientConfig::create(std::move(options));
   EXPECT_TRUE(config.ok());
   if (!config.ok()) return nullptr;
-  net::Result<std::unique_ptr<net::TlsClientStream>> stream = config.value().connect(std::move(socket));
+  net::Result<std::unique_ptr<net::TlsClientStream>> stream =
+      config.value().connect(std::move(socket));
   return stream.ok() ? stream.take() : nullptr;
 }
 
@@ -120,7 +121,8 @@ inline std::string read_all(net::Channel& c) {
 }
 
 inline std::string live(std::string_view base, std::string_view token) {
-  return "{\"op\":\"live\",\"base\":" + std::string(base) + ",\"token\":\"" + std::string(token) + "\"}\n";
+  return "{\"op\":\"live\",\"base\":" + std::string(base) + ",\"token\":\"" + std::string(token) +
+         "\"}\n";
 }
 
 // A client connection with a read buffer: request lines out, reply lines in.

@@ -28,7 +28,8 @@ std::string read_head(net::Channel& c) {
 TEST(ShareHostRelay, UpgradesJoinsAndRunsTlsOnTheSameSocket) {
   auto host = standin::ShareHost::start({.width = 64, .height = 48, .relay_host = "relay.test"});
   ASSERT_TRUE(host);
-  ASSERT_EQ(host->relay_endpoint(), "orvix+relay://" + host->device_id() + "#" + host->pin() + "." + host->token());
+  ASSERT_EQ(host->relay_endpoint(),
+            "orvix+relay://" + host->device_id() + "#" + host->pin() + "." + host->token());
   auto raw = share_test::plain(host->relay_port());
   ASSERT_TRUE(share_test::send(*raw, kUpgrade));
   EXPECT_EQ(read_head(*raw).rfind("HTTP/1.1 101 ", 0), 0u);
@@ -42,7 +43,9 @@ TEST(ShareHostRelay, UpgradesJoinsAndRunsTlsOnTheSameSocket) {
   Session s(std::move(stream));
   decoder::Decoder d;
   decoder::Frame frame;
-  ASSERT_EQ(decoder::code(d.decode_frame(s.request(share_test::live("null", host->token())), true, frame)), "");
+  ASSERT_EQ(decoder::code(
+                d.decode_frame(s.request(share_test::live("null", host->token())), true, frame)),
+            "");
   EXPECT_EQ(frame.pixels, host->picture().rgba());
 
   EXPECT_EQ(host->requests(ShareChannel::relay_dial), (std::vector<std::string>{kUpgrade, join}));
@@ -56,7 +59,8 @@ TEST(ShareHostRelay, RefusalsAsTheClientSeesThem) {
   ASSERT_TRUE(host);
   const std::string join = "VL1 JOIN " + host->device_id() + "\n";
 
-  host->push_relay(RelayFault::of(RelayFault::Kind::upgrade_reply, "HTTP/1.1 404 Not Found\r\n\r\n"));
+  host->push_relay(
+      RelayFault::of(RelayFault::Kind::upgrade_reply, "HTTP/1.1 404 Not Found\r\n\r\n"));
   {
     auto raw = share_test::plain(host->relay_port());
     ASSERT_TRUE(share_test::send(*raw, kUpgrade));
@@ -92,8 +96,9 @@ TEST(ShareHostRelay, RefusalsAsTheClientSeesThem) {
 
   {
     auto raw = share_test::plain(host->relay_port());  // the upgrade lines out of order
-    ASSERT_TRUE(share_test::send(
-        *raw, "GET /vl1 HTTP/1.1\r\nHost: relay.test\r\nUpgrade: velmora\r\nConnection: Upgrade\r\n\r\n"));
+    ASSERT_TRUE(share_test::send(*raw,
+                                 "GET /vl1 HTTP/1.1\r\nHost: relay.test\r\nUpgrade: "
+                                 "velmora\r\nConnection: Upgrade\r\n\r\n"));
     EXPECT_EQ(read_head(*raw).rfind("HTTP/1.1 400 ", 0), 0u);
   }
   EXPECT_EQ(host->violations().size(), 1u);

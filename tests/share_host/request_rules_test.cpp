@@ -43,7 +43,7 @@ TEST(ShareHostRules, FrameRequestKeysComeInOrderUnderTheirConditions) {
   const Case cases[] = {
       {R"({"op":"live","base":null,"token":"t"})", &plain, true},
       {R"({"op":"live","token":"t","base":null})", &plain, false},  // order
-      {R"({"op":"live","base":null})", &plain, false},               // no token
+      {R"({"op":"live","base":null})", &plain, false},              // no token
       {R"({"op":"live","base":-0,"token":"t"})", &plain, false},
       {R"({"op":"live","base":4,"sound":"mute","token":"t"})", &plain, false},  // not secure
       {R"({"op":"live","base":null,"sound":"mute","token":"t"})", &granted, false},
@@ -53,7 +53,8 @@ TEST(ShareHostRules, FrameRequestKeysComeInOrderUnderTheirConditions) {
        &granted, true},
       {R"({"op":"live","base":4,"sound":"delta","quality":900,"token":"t"})", &granted, false},
       {R"({"op":"live","base":4,"follow":true,"token":"t"})", &no_rights, false},
-      {R"({"op":"live","base":4,"input":[{"kind":"move","x":1,"y":2}],"token":"t"})", &no_rights, false},
+      {R"({"op":"live","base":4,"input":[{"kind":"move","x":1,"y":2}],"token":"t"})", &no_rights,
+       false},
       {R"({"op":"live","base":3,"sound":"mute","input":[{"kind":"move","x":1,"y":2}],"token":"t"})",
        &granted, false},  // input for an older frame
       {R"({"op":"live","base":4,"sound":"mute","input":[{"x":1,"kind":"move","y":2}],"token":"t"})",
@@ -76,15 +77,17 @@ TEST(ShareHostRules, FrameRequestKeysComeInOrderUnderTheirConditions) {
   std::string nine = R"({"op":"live","base":4,"sound":"mute","input":[)";
   for (int i = 0; i < 9; ++i) nine += std::string(i ? "," : "") + R"({"kind":"key","key":"a"})";
   standin::requests::FrameRequest request;
-  EXPECT_FALSE(standin::requests::check_frame(nine + R"(],"token":"t"})", granted, request).empty());
+  EXPECT_FALSE(
+      standin::requests::check_frame(nine + R"(],"token":"t"})", granted, request).empty());
 }
 
 TEST(ShareHostRules, LaneAndLoginRequestsHaveExactlyTheirKeys) {
   standin::requests::LaneRequest lane;
-  EXPECT_EQ(standin::requests::check_lane(
-                R"({"op":"input","token":"k","base":7,"input":[{"kind":"click","x":3,"y":4,"button":"left","count":2}]})",
-                640, 360, lane),
-            "");
+  EXPECT_EQ(
+      standin::requests::check_lane(
+          R"({"op":"input","token":"k","base":7,"input":[{"kind":"click","x":3,"y":4,"button":"left","count":2}]})",
+          640, 360, lane),
+      "");
   EXPECT_EQ(lane.base, 7u);
   for (const char* bad :
        {R"({"op":"input","base":7,"token":"k","input":[{"kind":"key","key":"a"}]})",
@@ -96,11 +99,13 @@ TEST(ShareHostRules, LaneAndLoginRequestsHaveExactlyTheirKeys) {
   std::string password;
   std::string longest;
   for (int i = 0; i < 128; ++i) longest += "\xC3\xA9";  // 128 code points, 256 bytes
-  EXPECT_EQ(standin::requests::check_login(R"({"op":"login","password":")" + longest + "\"}", password), "");
+  EXPECT_EQ(
+      standin::requests::check_login(R"({"op":"login","password":")" + longest + "\"}", password),
+      "");
   EXPECT_EQ(password, longest);
-  for (const std::string& bad :
-       {R"({"op":"login","password":")" + longest + "e\"}", std::string(R"({"op":"login","password":""})"),
-        std::string(R"({"password":"x","op":"login"})")}) {
+  for (const std::string& bad : {R"({"op":"login","password":")" + longest + "e\"}",
+                                 std::string(R"({"op":"login","password":""})"),
+                                 std::string(R"({"password":"x","op":"login"})")}) {
     const std::string problem = standin::requests::check_login(bad, password);
     EXPECT_NE(problem, "");
     EXPECT_EQ(problem.find(longest), std::string::npos);

@@ -55,7 +55,8 @@ TEST(ShareHostStream, LoopbackServesFullPatchAndSameFramesThatDecode) {
 }
 
 TEST(ShareHostStream, TlsSelectsTheFirstProtocolAndWantsTheExactToken) {
-  auto host = standin::ShareHost::start({.width = 320, .height = 200, .digest = standin::DigestKind::sha256});
+  auto host = standin::ShareHost::start(
+      {.width = 320, .height = 200, .digest = standin::DigestKind::sha256});
   ASSERT_TRUE(host);
   auto stream = share_test::tls(host->tls_port(), host->pin());
   ASSERT_TRUE(stream);
@@ -66,7 +67,8 @@ TEST(ShareHostStream, TlsSelectsTheFirstProtocolAndWantsTheExactToken) {
   host->scribble({0, 0, 320, 20}, 9);
   expect_frame(d, s.request(share_test::live("1", host->token())), *host, "patch");  // PNG patch
 
-  EXPECT_EQ(s.request(share_test::live("2", upper(host->token()))), R"({"error":"unauthorized","ok":false})");
+  EXPECT_EQ(s.request(share_test::live("2", upper(host->token()))),
+            R"({"error":"unauthorized","ok":false})");
   EXPECT_EQ(s.line(), "");  // and the host hangs up
   EXPECT_TRUE(host->violations().empty());
 
@@ -83,13 +85,22 @@ TEST(ShareHostStream, RefusesRequestsThatBreakTheProtocol) {
     std::string reply;
   };
   const Case cases[] = {
-      {R"({"op":"live","token":")" + t + R"(","base":null})" "\n", R"({"error":"invalid_request","ok":false})"},
-      {R"({"op": "live","base":null,"token":")" + t + "\"}\n", R"({"error":"invalid_request","ok":false})"},
-      {R"({"op":"live","base":null,"token":")" + t + "\"}\r\n", R"({"error":"invalid_request","ok":false})"},
-      {R"({"op":"live","base":1,"sound":"mute","token":")" + t + "\"}\n", R"({"error":"invalid_request","ok":false})"},
-      {R"({"op":"input","token":")" + t + R"(","base":1,"input":[{"kind":"key","key":"a"}]})" "\n",
+      {R"({"op":"live","token":")" + t +
+           R"(","base":null})"
+           "\n",
        R"({"error":"invalid_request","ok":false})"},
-      {share_test::live("null", t) + share_test::live("null", t), R"({"error":"invalid_request","ok":false})"},
+      {R"({"op": "live","base":null,"token":")" + t + "\"}\n",
+       R"({"error":"invalid_request","ok":false})"},
+      {R"({"op":"live","base":null,"token":")" + t + "\"}\r\n",
+       R"({"error":"invalid_request","ok":false})"},
+      {R"({"op":"live","base":1,"sound":"mute","token":")" + t + "\"}\n",
+       R"({"error":"invalid_request","ok":false})"},
+      {R"({"op":"input","token":")" + t +
+           R"(","base":1,"input":[{"kind":"key","key":"a"}]})"
+           "\n",
+       R"({"error":"invalid_request","ok":false})"},
+      {share_test::live("null", t) + share_test::live("null", t),
+       R"({"error":"invalid_request","ok":false})"},
       {R"({"op":"live","base":null,"token":")" + std::string(4096, 'a') + "\"}\n",
        R"({"error":"request_too_large","ok":false})"},
   };
@@ -118,9 +129,11 @@ TEST(ShareHostStream, FrameFaultsReachTheClientOnePerRequest) {
   {
     Session s = fresh();
     EXPECT_EQ(s.request(share_test::live("null", t)), R"({"error":"busy","ok":false})");
-    EXPECT_EQ(s.request(share_test::live("null", t)), R"({"ok":false,"error":"window_unavailable"})");
+    EXPECT_EQ(s.request(share_test::live("null", t)),
+              R"({"ok":false,"error":"window_unavailable"})");
     EXPECT_NE(s.request(share_test::live("null", t)).find(R"("inputLane":"x")"), std::string::npos);
-    EXPECT_EQ(s.request(share_test::live("1", t)).find("inputLane"), std::string::npos);  // one request only
+    EXPECT_EQ(s.request(share_test::live("1", t)).find("inputLane"),
+              std::string::npos);  // one request only
   }
   host->push_frame(ShareFault::of(ShareFault::Kind::trailing_bytes));
   {
@@ -153,7 +166,8 @@ TEST(ShareHostStream, FrameFaultsReachTheClientOnePerRequest) {
     EXPECT_EQ(decoder::code(d.decode_frame(s.request(share_test::live("null", t)), true, frame)),
               "corrupt_frame");
     // The refused frame is not the base of the next: a full frame follows.
-    EXPECT_EQ(decoder::code(d.decode_frame(s.request(share_test::live("null", t)), true, frame)), "");
+    EXPECT_EQ(decoder::code(d.decode_frame(s.request(share_test::live("null", t)), true, frame)),
+              "");
   }
   host->push_frame(ShareFault::of(ShareFault::Kind::close));
   {

@@ -32,8 +32,9 @@ void paint(Picture& p, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::u
            const std::vector<std::uint8_t>& rows) {
   ASSERT_EQ(rows.size(), std::size_t{w} * h * 3);
   for (std::uint32_t r = 0; r < h; ++r) {
-    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(std::size_t{r} * w * 3), w * 3,
-                p.rgb.begin() + static_cast<std::ptrdiff_t>((std::size_t{y + r} * p.width + x) * 3));
+    std::copy_n(
+        rows.begin() + static_cast<std::ptrdiff_t>(std::size_t{r} * w * 3), w * 3,
+        p.rgb.begin() + static_cast<std::ptrdiff_t>((std::size_t{y + r} * p.width + x) * 3));
   }
 }
 
@@ -136,12 +137,14 @@ TEST(FrameEncoder, FramesDescribeAndProveTheirPicture) {
       EXPECT_EQ(video["base"], 1);
     }
     EXPECT_EQ(video.count(std::string(c.key) == "blake3" ? "sha256" : "blake3"), 0u);
-    const DigestKind kind = std::string(c.key) == "blake3" ? DigestKind::blake3 : DigestKind::sha256;
+    const DigestKind kind =
+        std::string(c.key) == "blake3" ? DigestKind::blake3 : DigestKind::sha256;
     EXPECT_EQ(video[c.key], FrameEncoder::digest_text(c.built.picture, kind));
     EXPECT_EQ(video[c.key].get<std::string>().size(), 64u);
 
-    Picture expected = video["kind"] == "full" ? Picture{160, 90, std::vector<std::uint8_t>(160 * 90 * 3)}
-                                               : enc.picture();
+    Picture expected = video["kind"] == "full"
+                           ? Picture{160, 90, std::vector<std::uint8_t>(160 * 90 * 3)}
+                           : enc.picture();
     if (video.contains("copyRect")) {
       const json& cr = video["copyRect"];
       EXPECT_EQ(cr, json::array({30, 5, 40, 12, 100, 50}));
@@ -178,9 +181,9 @@ TEST(FrameEncoder, BlocksThatCannotBeMadeFailTheBuild) {
   const Rect outside[] = {{35, 0, 6, 4}};
   const Rect empty[] = {{3, 3, 0, 4}};
   const Built failed[] = {
-      enc.patch_png(enc.picture(), outside),  enc.patch_lz4(enc.picture(), outside),
-      enc.patch_png(enc.picture(), empty),    enc.patch_png(other_size, {}),
-      enc.patch_lz4(other_size, {}),          enc.full(Picture{}),
+      enc.patch_png(enc.picture(), outside), enc.patch_lz4(enc.picture(), outside),
+      enc.patch_png(enc.picture(), empty),   enc.patch_png(other_size, {}),
+      enc.patch_lz4(other_size, {}),         enc.full(Picture{}),
   };
   for (const Built& b : failed) {
     EXPECT_FALSE(b.ok);
@@ -227,7 +230,8 @@ TEST(FrameEncoder, ControlDeltaFollowsTheListRules) {
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
     Built built = enc.same();
-    EXPECT_EQ(enc.add_control_delta(built, tc.upserts, tc.removals, tc.order), !tc.expected.is_null());
+    EXPECT_EQ(enc.add_control_delta(built, tc.upserts, tc.removals, tc.order),
+              !tc.expected.is_null());
     const json& delta = built.message["control_delta"];
     EXPECT_EQ(delta["base"], 1);
     EXPECT_EQ(delta["upserts"], tc.upserts);
@@ -241,7 +245,8 @@ TEST(FrameEncoder, ControlDeltaFollowsTheListRules) {
   enc.accept(built);
   EXPECT_EQ(enc.controls(), json({c, b}));
   EXPECT_EQ(enc.same().controls, json({c, b}));
-  EXPECT_EQ(enc.full(enc.picture()).controls, json({a, b, c}));  // full frames carry the window list
+  EXPECT_EQ(enc.full(enc.picture()).controls,
+            json({a, b, c}));  // full frames carry the window list
 }
 
 TEST(FrameEncoder, AudioTextsCarryLittleEndianSamplesAndWrappedDifferences) {
@@ -250,9 +255,11 @@ TEST(FrameEncoder, AudioTextsCarryLittleEndianSamplesAndWrappedDifferences) {
   EXPECT_EQ(unbase64(FrameEncoder::audio_text(samples)), le);
 
   std::vector<std::uint8_t> diffs;
-  ASSERT_TRUE(zlib_stream::inflate_capped(unbase64(FrameEncoder::audio_delta_text(samples)), 5761, diffs));
+  ASSERT_TRUE(
+      zlib_stream::inflate_capped(unbase64(FrameEncoder::audio_delta_text(samples)), 5761, diffs));
   // 1, 1, 1, 32764, 1 (−32768 − 32767 wraps), 32768, 65535
-  const std::vector<std::uint8_t> expected = {1, 0, 1, 0, 1, 0, 0xFC, 0x7F, 1, 0, 0x00, 0x80, 0xFF, 0xFF};
+  const std::vector<std::uint8_t> expected = {1,    0, 1, 0,    1,    0,    0xFC,
+                                              0x7F, 1, 0, 0x00, 0x80, 0xFF, 0xFF};
   EXPECT_EQ(diffs, expected);
   EXPECT_EQ(FrameEncoder::audio_text({}), "");
 }

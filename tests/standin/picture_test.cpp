@@ -13,7 +13,8 @@ using standin::Rect;
 // Every pixel differs from its neighbours, so a copy from a wrong place shows.
 Picture numbered(std::uint32_t w, std::uint32_t h) {
   Picture p{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 3)};
-  for (std::size_t i = 0; i < p.rgb.size(); ++i) p.rgb[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  for (std::size_t i = 0; i < p.rgb.size(); ++i)
+    p.rgb[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
   return p;
 }
 
@@ -81,7 +82,8 @@ TEST(Picture, CopyRectMovesThePictureAsItWas) {
     if (c.ok) {
       for (std::uint32_t y = 0; y < c.h; ++y) {
         for (std::uint32_t x = 0; x < c.w * 3; ++x) {
-          expected.rgb[((c.dy + y) * 30 + c.dx) * 3 + x] = before.rgb[((c.sy + y) * 30 + c.sx) * 3 + x];
+          expected.rgb[((c.dy + y) * 30 + c.dx) * 3 + x] =
+              before.rgb[((c.sy + y) * 30 + c.sx) * 3 + x];
         }
       }
     }

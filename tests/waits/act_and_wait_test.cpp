@@ -19,7 +19,9 @@ struct Form {
     EXPECT_TRUE(o);
   }
   Json args(Json extra = Json::object()) {
-    Json a = {{"op", "invoke"}, {"frame", "f1"}, {"control_id", "save"},
+    Json a = {{"op", "invoke"},
+              {"frame", "f1"},
+              {"control_id", "save"},
               {"expect", {{"name", "Saved"}, {"timeout_ms", 500}}}};
     a.update(extra);
     return a;
@@ -58,7 +60,8 @@ TEST(ActAndWait, RefusalsBeforeAnythingIsSent) {
 
 TEST(ActAndWait, AlreadyPresentIgnoresIdAndPosition) {
   Form f;
-  f.w.controls = Json::array({control("save", "Save"), control("", "Saved", true, {-500, -500, 1, 1})});
+  f.w.controls =
+      Json::array({control("save", "Save"), control("", "Saved", true, {-500, -500, 1, 1})});
   f.w.same();
   ASSERT_TRUE(f.s.agent.observe());
   EXPECT_EQ(f.s.agent.act_and_wait(f.args({{"frame", "f2"}})), refused("already_present"));
@@ -84,9 +87,11 @@ TEST(ActAndWait, HostRefusals) {
 
 TEST(ActAndWait, LostReplyIsAnUnknownOutcome) {
   Form f;  // nothing scripted: the reply never comes
-  EXPECT_EQ(f.s.agent.act_and_wait(f.args()),
-            Json({{"acknowledged", nullptr}, {"error", "unknown_outcome"}, {"ok", false},
-                  {"outcome_unknown", true}, {"verified", false}}));
+  EXPECT_EQ(f.s.agent.act_and_wait(f.args()), Json({{"acknowledged", nullptr},
+                                                    {"error", "unknown_outcome"},
+                                                    {"ok", false},
+                                                    {"outcome_unknown", true},
+                                                    {"verified", false}}));
   EXPECT_EQ(f.s.agent.decoder().seq(), 0u);
 }
 
@@ -120,18 +125,20 @@ TEST(ActAndWait, AcknowledgedOutcomes) {
     f.w.xid = 78;
     f.w.controls = Json::array({control("done", "Saved")});
     f.w.same();
-    EXPECT_EQ(f.s.agent.act_and_wait(f.args()),
-              Json({{"acknowledged", true}, {"error", "window_changed"}, {"ok", false},
-                    {"verified", false}}));
+    EXPECT_EQ(f.s.agent.act_and_wait(f.args()), Json({{"acknowledged", true},
+                                                      {"error", "window_changed"},
+                                                      {"ok", false},
+                                                      {"verified", false}}));
     EXPECT_FALSE(f.s.agent.frame_id());
     EXPECT_EQ(f.s.agent.decoder().seq(), 0u);
   }
   {
     Form f;  // acknowledged, then the stream ends
     f.w.reply({{"ok", true}});
-    EXPECT_EQ(f.s.agent.act_and_wait(f.args()),
-              Json({{"acknowledged", true}, {"error", "verification_unavailable"}, {"ok", false},
-                    {"verified", false}}));
+    EXPECT_EQ(f.s.agent.act_and_wait(f.args()), Json({{"acknowledged", true},
+                                                      {"error", "verification_unavailable"},
+                                                      {"ok", false},
+                                                      {"verified", false}}));
   }
 }
 

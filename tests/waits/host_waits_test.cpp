@@ -33,8 +33,12 @@ TEST(HostWaits, AControlThatAppearsAtTheThirdPoll) {
   host->push(AiFault::delayed(std::chrono::milliseconds(0)));
   host->push(AiFault::delayed(std::chrono::milliseconds(0)));
   host->push(AiFault::then([](AiScene& s) {
-    s.controls.push_back({{"id", "done"}, {"name", "Done"}, {"enabled", true},
-                          {"role", "text"}, {"rect", {16, 180, 80, 20}}, {"actions", Json::array()}});
+    s.controls.push_back({{"id", "done"},
+                          {"name", "Done"},
+                          {"enabled", true},
+                          {"role", "text"},
+                          {"rect", {16, 180, 80, 20}},
+                          {"actions", Json::array()}});
   }));
   agent::Agent agent = connect(*host);
   const auto r = agent.wait_for(args(R"({"name":"Done","timeout_ms":3000})"));
@@ -99,10 +103,15 @@ TEST(HostWaits, ActAndWaitVerifiesTheEffect) {
   ASSERT_TRUE(o);
   // The action's reply comes after the host showed "Saved".
   host->push(AiFault::then([](AiScene& s) {
-    s.controls.push_back({{"id", "saved"}, {"name", "Saved"}, {"enabled", true},
-                          {"role", "text"}, {"rect", {16, 180, 80, 20}}, {"actions", Json::array()}});
+    s.controls.push_back({{"id", "saved"},
+                          {"name", "Saved"},
+                          {"enabled", true},
+                          {"role", "text"},
+                          {"rect", {16, 180, 80, 20}},
+                          {"actions", Json::array()}});
   }));
-  Json a = args(R"({"op":"invoke","control_id":"submit","expect":{"name":"Saved","timeout_ms":2000}})");
+  Json a =
+      args(R"({"op":"invoke","control_id":"submit","expect":{"name":"Saved","timeout_ms":2000}})");
   a["frame"] = o.value().frame_id;
   const Json r = agent.act_and_wait(a);
   EXPECT_EQ(r["ok"], true) << r;

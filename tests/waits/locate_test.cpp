@@ -23,7 +23,8 @@ Json refusal(const char* code) { return {{"error", code}, {"ok", false}}; }
 TEST(Locate, RefusalsBeforeObserving) {
   {
     Session s;
-    EXPECT_EQ(s.agent.locate(as_read({{"base", 0}, {"template", {0, 0, 8, 8}}})).value(), refusal("stale_base"));
+    EXPECT_EQ(s.agent.locate(as_read({{"base", 0}, {"template", {0, 0, 8, 8}}})).value(),
+              refusal("stale_base"));
   }
   const std::pair<Json, const char*> cases[] = {
       {{{"template", {0, 0, 16, 16}}}, "stale_base"},
@@ -70,8 +71,13 @@ TEST(Locate, FindsMovedContentAndRefusesUncertainOnes) {
     Json expected;
   };
   const Case cases[] = {
-      {{{60, 70}}, 0,
-       {{"base", 1}, {"max_channel_error", 0}, {"ok", true}, {"rect", {60, 70, 24, 16}}, {"seq", 2}}},
+      {{{60, 70}},
+       0,
+       {{"base", 1},
+        {"max_channel_error", 0},
+        {"ok", true},
+        {"rect", {60, 70, 24, 16}},
+        {"seq", 2}}},
       {{{60, 70}}, 10, refusal("low_confidence")},
       {{{60, 70}}, 20, refusal("low_confidence")},
       {{{20, 30}, {100, 90}}, 0, refusal("ambiguous_image")},
@@ -83,7 +89,8 @@ TEST(Locate, FindsMovedContentAndRefusesUncertainOnes) {
     w.full();
     ASSERT_TRUE(s.agent.observe());
     w.show(with_pattern(c.places, c.shift), {{0, 0, 160, 120}});
-    EXPECT_EQ(s.agent.locate(as_read({{"base", 1}, {"template", {20, 30, 24, 16}}})).value(), c.expected);
+    EXPECT_EQ(s.agent.locate(as_read({{"base", 1}, {"template", {20, 30, 24, 16}}})).value(),
+              c.expected);
     EXPECT_FALSE(s.agent.frame_id());
   }
   standin::Picture flat{160, 120, std::vector<std::uint8_t>(160 * 120 * 3, 7)};
@@ -104,8 +111,10 @@ TEST(Locate, RegionSmallerThanTheTemplateAndWindowChanges) {
     w.full();
     ASSERT_TRUE(s.agent.observe());
     w.same();
-    EXPECT_EQ(s.agent.locate(as_read({{"base", 1}, {"template", {20, 30, 10, 10}},
-                                      {"region", {0, 0, 100, 5}}})).value(),
+    EXPECT_EQ(s.agent
+                  .locate(as_read(
+                      {{"base", 1}, {"template", {20, 30, 10, 10}}, {"region", {0, 0, 100, 5}}}))
+                  .value(),
               refusal("invalid_region"));
     EXPECT_EQ(s.host->requests.size(), 2u);  // decided after the new observation
   }

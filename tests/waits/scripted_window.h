@@ -17,9 +17,9 @@ using Json = nlohmann::json;
 
 inline Json control(std::string id, std::string name, bool enabled = true,
                     Json rect = {10, 10, 20, 10}, std::string role = "button") {
-  return {{"id", std::move(id)}, {"name", std::move(name)}, {"enabled", enabled},
-          {"rect", std::move(rect)}, {"role", std::move(role)},
-          {"actions", {"invoke", "set_text"}}};
+  return {{"id", std::move(id)},     {"name", std::move(name)},
+          {"enabled", enabled},      {"rect", std::move(rect)},
+          {"role", std::move(role)}, {"actions", {"invoke", "set_text"}}};
 }
 
 // `v` as the JSON reader gives it (non-negative integers of the unsigned kind), as a
@@ -60,7 +60,8 @@ class ScriptedWindow {
     Json& m = b.message;
     const auto& size = m["video"]["size"];
     m["window"] = {{"rect", window_rect.is_null() ? Json{0, 0, size[0], size[1]} : window_rect},
-                   {"xid", xid}, {"title", "Form"}};
+                   {"xid", xid},
+                   {"title", "Form"}};
     m["controls"] = controls;
     m["frame"] = "f" + std::to_string(++frames_);
     session_.host->reply(json::write(m) + "\n", latency);

@@ -70,9 +70,9 @@ TEST(WaitFor, MatchesAtTheFirstPoll) {
 TEST(WaitFor, ControlsThatNeverMatch) {
   Session s;
   ScriptedWindow w(s);
-  w.controls = {control("b1", "OK", false), control("", "OK"), control("  ", "OK"),
-                control(std::string(1025, 'i'), "OK"), control("b5", "OK!"),
-                control("b6", "OK", true, {10, 10, 20, 10}, "link")};
+  w.controls = {control("b1", "OK", false), control("", "OK"),
+                control("  ", "OK"),        control(std::string(1025, 'i'), "OK"),
+                control("b5", "OK!"),       control("b6", "OK", true, {10, 10, 20, 10}, "link")};
   for (int i = 0; i < 30; ++i) i == 0 ? w.full() : w.same();
   auto r = s.agent.wait_for({{"name", "OK"}, {"role", "button"}, {"timeout_ms", 300}});
   ASSERT_TRUE(r);

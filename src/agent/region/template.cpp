@@ -10,9 +10,7 @@
 namespace region {
 namespace {
 
-unsigned luma_key(const Template::Sample& s) {
-  return (3u * s.r + 6u * s.g + s.b) / 10u;
-}
+unsigned luma_key(const Template::Sample& s) { return (3u * s.r + 6u * s.g + s.b) / 10u; }
 
 unsigned channel_distance(const Template::Sample& a, const Template::Sample& b) {
   const auto d = [](std::uint8_t u, std::uint8_t v) { return u > v ? u - v : v - u; };
@@ -36,8 +34,8 @@ CropResult Template::crop(std::span<const std::uint8_t> canvas, std::uint64_t wi
   for (std::uint64_t dy = 0; dy < rect.h; ++dy) {
     const std::uint8_t* row = canvas.data() + ((rect.y + dy) * width + rect.x) * 3;
     for (std::uint64_t dx = 0; dx < rect.w; ++dx) {
-      const Sample s{static_cast<std::uint16_t>(dx), static_cast<std::uint16_t>(dy),
-                     row[dx * 3], row[dx * 3 + 1], row[dx * 3 + 2]};
+      const Sample s{static_cast<std::uint16_t>(dx), static_cast<std::uint16_t>(dy), row[dx * 3],
+                     row[dx * 3 + 1], row[dx * 3 + 2]};
       ++start[luma_key(s) + 1];
       pixels.push_back(s);
     }
@@ -57,8 +55,7 @@ CropResult Template::crop(std::span<const std::uint8_t> canvas, std::uint64_t wi
 FindResult Template::find(std::span<const std::uint8_t> canvas, std::uint64_t width,
                           const Region& region, std::uint64_t budget,
                           std::uint64_t* units_spent) const {
-  return detail::search(*this, canvas, width, region, budget, units_spent,
-                        detail::best_kernel());
+  return detail::search(*this, canvas, width, region, budget, units_spent, detail::best_kernel());
 }
 
 }  // namespace region

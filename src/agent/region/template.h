@@ -70,9 +70,9 @@ class Template {
 
   static constexpr std::uint64_t kMinSide = 8;
   static constexpr std::uint64_t kMaxSide = 128;
-  static constexpr std::uint64_t kTolerance = 16;   // largest channel difference that fits
-  static constexpr std::uint64_t kConfident = 9;    // a match's error must be below this
-  static constexpr std::uint64_t kMinContrast = 48; // anchors must differ at least this much
+  static constexpr std::uint64_t kTolerance = 16;    // largest channel difference that fits
+  static constexpr std::uint64_t kConfident = 9;     // a match's error must be below this
+  static constexpr std::uint64_t kMinContrast = 48;  // anchors must differ at least this much
 
   // Cuts `rect` out of a canvas `width` pixels wide. Codes: invalid_template (a side below
   // 8 or above 128), low_contrast. A rectangle with valid sides that is not inside the
@@ -85,9 +85,8 @@ class Template {
   // search_budget, ambiguous_image, low_confidence. When `units_spent` is given it receives
   // the comparisons made, whatever the outcome. A region not inside the canvas is a
   // programming error and aborts.
-  FindResult find(std::span<const std::uint8_t> canvas, std::uint64_t width,
-                  const Region& region, std::uint64_t budget,
-                  std::uint64_t* units_spent = nullptr) const;
+  FindResult find(std::span<const std::uint8_t> canvas, std::uint64_t width, const Region& region,
+                  std::uint64_t budget, std::uint64_t* units_spent = nullptr) const;
 
   std::uint64_t w() const { return w_; }
   std::uint64_t h() const { return h_; }

@@ -90,8 +90,7 @@ struct Search {
   // One position, one sample at a time, exactly as the budget rules read.
   std::string_view visit(std::uint64_t x, std::uint64_t y) {
     const std::uint8_t* pos = at(x, y);
-    const std::size_t limit =
-        static_cast<std::size_t>(std::min<std::uint64_t>(plan.n, remaining));
+    const std::size_t limit = static_cast<std::size_t>(std::min<std::uint64_t>(plan.n, remaining));
     const std::size_t* off = plan.offset.data();
     const std::uint8_t* r = plan.r.data();
     const std::uint8_t* g = plan.g.data();
@@ -143,9 +142,8 @@ std::string_view scan_scalar(Search& s, const Region& region) {
 constexpr std::uint64_t kLanes = 10;
 constexpr unsigned kPixelBits = 0x09249249u;  // bit 3j of each position j
 
-__attribute__((target("avx2,popcnt"))) std::string_view scan_avx2(Search& s,
-                                                                    const Region& region,
-                                                                    std::size_t size) {
+__attribute__((target("avx2,popcnt"))) std::string_view scan_avx2(Search& s, const Region& region,
+                                                                  std::size_t size) {
   const Plan& plan = s.plan;
   const std::size_t n = plan.n;
   const std::size_t* off = plan.offset.data();
@@ -172,12 +170,11 @@ __attribute__((target("avx2,popcnt"))) std::string_view scan_avx2(Search& s,
       unsigned alive = (1u << (3 * lanes)) - 1;  // three bits a live position
       std::uint64_t units3 = 0;                  // three times the units spent
       for (std::size_t i = 0; i < n; ++i) {
-        const __m256i image =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos + off[i]));
+        const __m256i image = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos + off[i]));
         const __m256i colour =
             _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(rgb[i])), spread);
-        const __m256i diff = _mm256_or_si256(_mm256_subs_epu8(image, colour),
-                                             _mm256_subs_epu8(colour, image));
+        const __m256i diff =
+            _mm256_or_si256(_mm256_subs_epu8(image, colour), _mm256_subs_epu8(colour, image));
         const auto bytes =
             static_cast<unsigned>(_mm256_movemask_epi8(_mm256_adds_epu8(diff, bias)));
         const unsigned dead = (bytes | bytes >> 1 | bytes >> 2) & kPixelBits;
@@ -203,8 +200,7 @@ __attribute__((target("avx2,popcnt"))) std::string_view scan_avx2(Search& s,
 
 bool avx2_supported() {
 #if defined(__x86_64__)
-  static const bool supported =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
   return supported;
 #else
   return false;
@@ -213,9 +209,9 @@ bool avx2_supported() {
 
 Kernel best_kernel() { return avx2_supported() ? Kernel::avx2 : Kernel::scalar; }
 
-FindResult search(const Template& tmpl, std::span<const std::uint8_t> canvas,
-                  std::uint64_t width, const Region& region, std::uint64_t budget,
-                  std::uint64_t* units_spent, Kernel kernel) {
+FindResult search(const Template& tmpl, std::span<const std::uint8_t> canvas, std::uint64_t width,
+                  const Region& region, std::uint64_t budget, std::uint64_t* units_spent,
+                  Kernel kernel) {
   if (units_spent != nullptr) *units_spent = 0;
   if (region.w < tmpl.w() || region.h < tmpl.h()) return code::invalid_region;
   if (!inside_canvas(region, width, canvas.size())) std::abort();

@@ -20,8 +20,8 @@ Kernel best_kernel();
 
 // Template::find with a chosen kernel; Kernel::avx2 falls back to the plain loop where the
 // processor lacks AVX2.
-FindResult search(const Template& tmpl, std::span<const std::uint8_t> canvas,
-                  std::uint64_t width, const Region& region, std::uint64_t budget,
-                  std::uint64_t* units_spent, Kernel kernel);
+FindResult search(const Template& tmpl, std::span<const std::uint8_t> canvas, std::uint64_t width,
+                  const Region& region, std::uint64_t budget, std::uint64_t* units_spent,
+                  Kernel kernel);
 
 }  // namespace region::detail

@@ -14,9 +14,9 @@
 #include <chrono>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
 #include <QHostAddress>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include "app/viewer/async_wait.h"
 #include "app/viewer/client_native.h"
@@ -66,8 +66,8 @@ struct DialLimits {
 struct DialOptions {
   RelayEndpoint relay = defaultRelay();
   DialLimits limits;
-  CancelToken token;        // ends the dial (its attempts and waits) when cancelled
-  Deadline deadline;        // the caller's overall limit; passing it is a time-out
+  CancelToken token;  // ends the dial (its attempts and waits) when cancelled
+  Deadline deadline;  // the caller's overall limit; passing it is a time-out
 };
 
 // An open TLS connection to the sharing PC whose application protocol is "orvix-hd1"

@@ -118,10 +118,9 @@ QCoro::Task<Result<TlsSocketPtr>> dial(QString target, std::optional<QString> pi
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
   if (relay) {
-    Status sent = co_await viewer::writeAll(socket.get(), upgradeRequest(options.relay.host),
-                                            viewer::earlier(options.deadline,
-                                                            viewer::after(options.limits.line)),
-                                            options.token);
+    Status sent = co_await viewer::writeAll(
+        socket.get(), upgradeRequest(options.relay.host),
+        viewer::earlier(options.deadline, viewer::after(options.limits.line)), options.token);
     if (!sent) co_return sent.error();
     Result<QString> joined = co_await line(socket.get(), kJoinLimit, target, options);
     if (!joined) co_return joined.error();
@@ -131,8 +130,7 @@ QCoro::Task<Result<TlsSocketPtr>> dial(QString target, std::optional<QString> pi
   viewer::TlsParams params;
   params.protocols = {QByteArrayLiteral("orvix-hd1")};
   params.pin = pin;
-  const Deadline limit =
-      viewer::earlier(options.deadline, viewer::after(options.limits.handshake));
+  const Deadline limit = viewer::earlier(options.deadline, viewer::after(options.limits.handshake));
   Status secured = co_await viewer::handshake(socket.get(), params, limit, options.token);
   if (!secured) co_return secured.error();
   if (socket->sslConfiguration().nextNegotiatedProtocol() != QByteArrayLiteral("orvix-hd1")) {
@@ -199,17 +197,15 @@ QCoro::Task<Result<QString>> passwordLogin(QString target, QString pin, QString 
   wipe(secret);
   QByteArray bytes(request.data(), static_cast<qsizetype>(request.size()));
   wipe(request);
-  const Deadline deadline =
-      viewer::earlier(options.deadline, viewer::after(options.limits.line));
+  const Deadline deadline = viewer::earlier(options.deadline, viewer::after(options.limits.line));
   Status sent = co_await viewer::writeAll(socket.get(), bytes, deadline, options.token);
   wipe(bytes);
   if (!sent) co_return sent.error();
 
-  Result<QString> reply = co_await detail::line(socket.get(), kLoginReplyLimit, std::nullopt,
-                                                options);
+  Result<QString> reply =
+      co_await detail::line(socket.get(), kLoginReplyLimit, std::nullopt, options);
   if (!reply) co_return reply.error();
-  const nlohmann::json parsed =
-      nlohmann::json::parse(reply.value().toStdString(), nullptr, false);
+  const nlohmann::json parsed = nlohmann::json::parse(reply.value().toStdString(), nullptr, false);
   if (parsed.is_discarded()) co_return ViewerError::format("invalid_json");
   if (parsed.is_object()) {
     const auto ok = parsed.find("ok");
@@ -220,13 +216,14 @@ QCoro::Task<Result<QString>> passwordLogin(QString target, QString pin, QString 
           !tokenPattern.match(QString::fromStdString(token->get<std::string>())).hasMatch()) {
         co_return ViewerError::state("invalid_reply");
       }
-      const QString scheme = isDeviceId(target) ? QStringLiteral("orvix+relay://")
-                                                : QStringLiteral("orvix+tls://");
+      const QString scheme =
+          isDeviceId(target) ? QStringLiteral("orvix+relay://") : QStringLiteral("orvix+tls://");
       co_return scheme + target + QLatin1Char('#') + pin + QLatin1Char('.') +
           QString::fromStdString(token->get<std::string>());
     }
     const auto error = parsed.find("error");
-    if (error != parsed.end() && error->is_string() && error->get<std::string>() == "rate_limited") {
+    if (error != parsed.end() && error->is_string() &&
+        error->get<std::string>() == "rate_limited") {
       co_return ViewerError::state("rate_limited");
     }
   }

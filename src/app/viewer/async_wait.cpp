@@ -41,8 +41,8 @@ Waiter::~Waiter() {
 }
 
 void Waiter::watchDestroyed(QObject* object) {
-  connections_.push_back(QObject::connect(object, &QObject::destroyed, &context_,
-                                          [this] { wake(Woken::event); }));
+  connections_.push_back(
+      QObject::connect(object, &QObject::destroyed, &context_, [this] { wake(Woken::event); }));
 }
 
 void Waiter::wake(Woken why) {

@@ -38,9 +38,7 @@ class CancelToken {
   explicit CancelToken(CancelSource* source)
       : source_(source), generation_(source->generation()), bound_(true) {}
 
-  bool live() const {
-    return !bound_ || (source_ && source_->generation() == generation_);
-  }
+  bool live() const { return !bound_ || (source_ && source_->generation() == generation_); }
   CancelSource* source() const { return source_.data(); }
 
  private:

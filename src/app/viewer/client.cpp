@@ -89,9 +89,8 @@ QCoro::Task<Result<DecodedFrame>> OrvixTransport::read(std::optional<std::uint64
     if (!self) co_return closedError();
   }
   const bool secure = isSecure(endpoint_);
-  if (!entries.empty() &&
-      (!secure || entries.size() > kMaxEntries || !socketTls_ || !socket_ || !base ||
-       base != controlSeq_)) {
+  if (!entries.empty() && (!secure || entries.size() > kMaxEntries || !socketTls_ || !socket_ ||
+                           !base || base != controlSeq_)) {
     co_return ViewerError::state("read_only");
   }
   controlSeq_.reset();
@@ -105,8 +104,7 @@ QCoro::Task<Result<DecodedFrame>> OrvixTransport::read(std::optional<std::uint64
     body["op"] = "live";
     body["base"] = base ? nlohmann::ordered_json(*base) : nlohmann::ordered_json(nullptr);
     const std::string text = compact(body);
-    packet = co_await post(QByteArray(text.data(), static_cast<qsizetype>(text.size())),
-                           deadline);
+    packet = co_await post(QByteArray(text.data(), static_cast<qsizetype>(text.size())), deadline);
   } else {
     packet = co_await stream(base, entries, deadline);
   }
@@ -120,8 +118,8 @@ Result<DecodedFrame> OrvixTransport::finish(Packet packet, std::optional<std::ui
                                             bool secure) {
   if (packet.length() <= kShortReplyBytes) {
     const QByteArray bytes = packet.smallReply();
-    const nlohmann::json reply = nlohmann::json::parse(
-        bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    const nlohmann::json reply =
+        nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (reply.is_discarded()) return failed(ViewerError::format("invalid_json"));
     if (reply.is_object()) {
       const auto ok = reply.find("ok");
@@ -148,11 +146,11 @@ Result<DecodedFrame> OrvixTransport::finish(Packet packet, std::optional<std::ui
   return frame;
 }
 
-QCoro::Task<Result<SocketPtr>> OrvixTransport::dialTls(QString address, quint16 port,
-                                                       QString pin, Deadline deadline) {
+QCoro::Task<Result<SocketPtr>> OrvixTransport::dialTls(QString address, quint16 port, QString pin,
+                                                       Deadline deadline) {
   const CancelToken token(&cancel_);
-  Result<int> fd = co_await connectTcp(QHostAddress(address).toIPv4Address(), port,
-                                       Limits{deadline, {}}, token);
+  Result<int> fd =
+      co_await connectTcp(QHostAddress(address).toIPv4Address(), port, Limits{deadline, {}}, token);
   if (!fd) co_return fd.error();
   Result<TlsSocketPtr> adopted = adoptTls(fd.value());
   if (!adopted) co_return adopted.error();
@@ -200,15 +198,15 @@ QCoro::Task<Result<Packet>> OrvixTransport::stream(std::optional<std::uint64_t> 
         dialed = opened.error();
       }
     } else if (direct) {
-      dialed = co_await dialTls(direct->captured(1),
-                                static_cast<quint16>(direct->captured(2).toUInt()),
-                                direct->captured(3), deadline);
+      dialed =
+          co_await dialTls(direct->captured(1), static_cast<quint16>(direct->captured(2).toUInt()),
+                           direct->captured(3), deadline);
     } else {
       const CancelToken cancel(&cancel_);
-      Result<int> fd = co_await connectTcp(
-          QHostAddress(QHostAddress::LocalHost).toIPv4Address(),
-          static_cast<quint16>(QUrl(endpoint_).port()),
-          Limits{deadline, after(std::chrono::milliseconds(8000))}, cancel);
+      Result<int> fd =
+          co_await connectTcp(QHostAddress(QHostAddress::LocalHost).toIPv4Address(),
+                              static_cast<quint16>(QUrl(endpoint_).port()),
+                              Limits{deadline, after(std::chrono::milliseconds(8000))}, cancel);
       if (fd) {
         dialed = adoptPlain(fd.value());
       } else {
@@ -242,9 +240,9 @@ QCoro::Task<Result<Packet>> OrvixTransport::stream(std::optional<std::uint64_t> 
   if (line.size() > kMaxRequestBytes) co_return ViewerError::state("request_too_large");
 
   const CancelToken cancel(&cancel_);
-  Status sent = co_await writeAll(
-      socket_.get(), QByteArray(line.data(), static_cast<qsizetype>(line.size())), deadline,
-      cancel);
+  Status sent =
+      co_await writeAll(socket_.get(), QByteArray(line.data(), static_cast<qsizetype>(line.size())),
+                        deadline, cancel);
   if (!self) co_return closedError();
   if (!sent) co_return sent.error();
   co_return co_await readReply(socket_.get(), kMaxReplyBytes, deadline, cancel);
@@ -269,8 +267,7 @@ QCoro::Task<Result<Packet>> OrvixTransport::post(QByteArray body, Deadline deadl
   QNetworkRequest request(target);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                       QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setRawHeader(QByteArrayLiteral("X-Orvix"), fragment.toUtf8());
   request.setHeader(QNetworkRequest::ContentTypeHeader,
                     QByteArrayLiteral("application/json; charset=utf-8"));

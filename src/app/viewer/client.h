@@ -12,9 +12,9 @@
 // the frame on screen, turns each decoded frame into an OrvixFrame, and resets the session
 // after any failure so that the next request asks for a full frame.
 //
-// Both are QObjects (for QPointer checks) on the UI event loop; their coroutines re-check after every wait that
-// the object still exists and that their generation is current. Tokens never appear in an
-// error.
+// Both are QObjects (for QPointer checks) on the UI event loop; their coroutines re-check after
+// every wait that the object still exists and that their generation is current. Tokens never appear
+// in an error.
 #pragma once
 
 #include <chrono>
@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorotask.h>
 
 #include "app/home/password_login.h"
 #include "app/viewer/async_wait.h"

@@ -41,8 +41,7 @@ Status laneVerdict(const nlohmann::json& reply) {
 
 }  // namespace
 
-QCoro::Task<Status> OrvixTransport::sendInput(std::uint64_t seq,
-                                              std::vector<InputEntry> entries) {
+QCoro::Task<Status> OrvixTransport::sendInput(std::uint64_t seq, std::vector<InputEntry> entries) {
   bool refused = laneSending_ || !inputLane_ || !tlsAddress(endpoint_) || closed_ ||
                  entries.empty() || entries.size() > kMaxEntries;
   for (const InputEntry& entry : entries) refused = refused || frameOnly(entry);
@@ -68,8 +67,7 @@ QCoro::Task<Status> OrvixTransport::sendInput(std::uint64_t seq,
 }
 
 QCoro::Task<Status> OrvixTransport::laneExchange(std::uint64_t gen, std::string token,
-                                                 std::uint64_t seq,
-                                                 std::vector<InputEntry> entries,
+                                                 std::uint64_t seq, std::vector<InputEntry> entries,
                                                  Deadline deadline) {
   QPointer<OrvixTransport> self(this);
   if (!laneSocket_) {
@@ -90,8 +88,7 @@ QCoro::Task<Status> OrvixTransport::laneExchange(std::uint64_t gen, std::string 
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (InputEntry& entry : entries) list.push_back(std::move(entry));
   request["input"] = std::move(list);
-  std::string line =
-      request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string line = request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   line.push_back('\n');
   if (line.size() > kMaxRequestBytes) co_return ViewerError::state("request_too_large");
 

@@ -155,13 +155,21 @@ QString connectionError(const ViewerError& error) {
     case ErrorKind::socket:
       if (error.osError) {
         switch (*error.osError) {
-          case 51: case 65: case 101: case 113: case 10051: case 10065:
+          case 51:
+          case 65:
+          case 101:
+          case 113:
+          case 10051:
+          case 10065:
             return QString::fromUtf8("网络无法到达这台设备。请检查双方网络和共享网卡。");
-          case 60: case 110: case 10060:
+          case 60:
+          case 110:
+          case 10060:
             return QString::fromUtf8("连接超时。请检查防火墙和局域网隔离设置。");
-          case 61: case 111: case 10061:
-            return QString::fromUtf8(
-                "远端端口拒绝连接。请确认已开始共享，重启后需使用新邀请。");
+          case 61:
+          case 111:
+          case 10061:
+            return QString::fromUtf8("远端端口拒绝连接。请确认已开始共享，重启后需使用新邀请。");
           default:
             break;
         }

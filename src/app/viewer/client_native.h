@@ -50,7 +50,7 @@ template <class T>
 class Result {
  public:
   Result() : error_(ViewerError::other("closed")) {}
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}            // NOLINT: implicit by design
   Result(ViewerError error) : error_(std::move(error)) {}  // NOLINT
 
   bool ok() const { return value_.has_value(); }

@@ -80,18 +80,17 @@ class PixelPool {
 
 }  // namespace
 
-Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length,
-                             std::uint64_t width, std::uint64_t height) {
-  if (pixels == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 ||
-      height > INT_MAX || width * height * 4 != length) {
+Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length, std::uint64_t width,
+                             std::uint64_t height) {
+  if (pixels == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX ||
+      width * height * 4 != length) {
     return ViewerError::format("invalid_pixel_buffer");
   }
   std::uint8_t* bytes = PixelPool::instance().take(length);
   std::memcpy(bytes, pixels, length);
   auto* owner = new PixelPool::Buffer{bytes, length};
   QImage image(bytes, static_cast<int>(width), static_cast<int>(height),
-               static_cast<qsizetype>(width * 4), QImage::Format_RGBA8888, &PixelPool::give,
-               owner);
+               static_cast<qsizetype>(width * 4), QImage::Format_RGBA8888, &PixelPool::give, owner);
   if (image.isNull()) {
     PixelPool::give(owner);
     return ViewerError::format("invalid_pixel_buffer");
@@ -121,8 +120,7 @@ bool DecoderBinding::bind(Fn& slot, const char* name, ViewerError& error) {
 Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   ViewerError missing;
   if (!bind(prepare_, "prepare", missing) || !bind(decode_, "decode", missing) ||
-      !bind(metadata_, "metadata", missing) ||
-      !bind(metadataLength_, "metadata_len", missing)) {
+      !bind(metadata_, "metadata", missing) || !bind(metadataLength_, "metadata_len", missing)) {
     return missing;
   }
   std::uint8_t* buffer = prepare_(packet.length());

@@ -105,7 +105,7 @@ class DecoderBinding {
 
 // An RGBA8888 image holding a copy of width × height × 4 packed bytes;
 // "invalid_pixel_buffer" when the bytes are missing or of another size.
-Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length,
-                             std::uint64_t width, std::uint64_t height);
+Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length, std::uint64_t width,
+                             std::uint64_t height);
 
 }  // namespace viewer

@@ -47,8 +47,7 @@ std::optional<DisplayModes> DisplayModes::parse(const nlohmann::json& value) {
   const std::optional<DisplayMode> current = member(value, "current");
   const std::optional<DisplayMode> original = member(value, "original");
   const auto list = value.find("modes");
-  if (!current || !original || list == value.end() || !list->is_array() ||
-      list->size() > kMaxModes)
+  if (!current || !original || list == value.end() || !list->is_array() || list->size() > kMaxModes)
     return std::nullopt;
 
   DisplayModes out;

@@ -29,8 +29,8 @@ class ManualClock final : public ViewerClock {
   friend class Timer;
 
   std::int64_t now_ = 0;
-  std::uint64_t starts_ = 0;     // start counter, orders timers due at the same time
-  std::vector<Timer*> timers_;   // every live timer of this clock
+  std::uint64_t starts_ = 0;    // start counter, orders timers due at the same time
+  std::vector<Timer*> timers_;  // every live timer of this clock
 };
 
 }  // namespace viewer

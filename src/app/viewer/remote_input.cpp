@@ -18,8 +18,8 @@ namespace {
 constexpr std::size_t kMaxTextBytes = 32;
 constexpr int kMaxScroll = 600;
 
-constexpr std::array<std::string_view, 12> kShortcutNames = {
-    "a", "c", "v", "x", "z", "s", "f", "w", "t", "l", "space", "tab"};
+constexpr std::array<std::string_view, 12> kShortcutNames = {"a", "c", "v", "x", "z",     "s",
+                                                             "f", "w", "t", "l", "space", "tab"};
 
 bool isShortcutName(std::string_view name) {
   return std::find(kShortcutNames.begin(), kShortcutNames.end(), name) != kShortcutNames.end();
@@ -50,17 +50,27 @@ bool isKind(const InputEntry& e, std::string_view kind) {
 std::optional<std::string_view> keyName(int key) {
   switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return "enter";
-    case Qt::Key_Backspace: return "backspace";
-    case Qt::Key_Delete: return "delete";
+    case Qt::Key_Enter:
+      return "enter";
+    case Qt::Key_Backspace:
+      return "backspace";
+    case Qt::Key_Delete:
+      return "delete";
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return "tab";  // Qt reports Shift+Tab as Backtab
-    case Qt::Key_Left: return "left";
-    case Qt::Key_Right: return "right";
-    case Qt::Key_Up: return "up";
-    case Qt::Key_Down: return "down";
-    case Qt::Key_Escape: return "escape";
-    default: return std::nullopt;
+    case Qt::Key_Backtab:
+      return "tab";  // Qt reports Shift+Tab as Backtab
+    case Qt::Key_Left:
+      return "left";
+    case Qt::Key_Right:
+      return "right";
+    case Qt::Key_Up:
+      return "up";
+    case Qt::Key_Down:
+      return "down";
+    case Qt::Key_Escape:
+      return "escape";
+    default:
+      return std::nullopt;
   }
 }
 
@@ -105,8 +115,7 @@ void RemoteInput::setFrameFlags(bool desktop, bool instant, bool ime) {
 
 bool RemoteInput::pending() const {
   // The hover slot counts only when drain() would send it, so a poller never spins on it.
-  return !queue_.empty() ||
-         (hover_ && armed_ && desktop_ && !pressAt_ && !pendingClick_);
+  return !queue_.empty() || (hover_ && armed_ && desktop_ && !pressAt_ && !pendingClick_);
 }
 
 bool RemoteInput::dragRepeating() const { return dragTimer_->active(); }
@@ -141,8 +150,9 @@ std::vector<InputEntry> RemoteInput::drain(std::size_t max) {
     hover_.reset();
   }
   const std::size_t n = std::min(max, queue_.size());
-  std::vector<InputEntry> out(std::make_move_iterator(queue_.begin()),
-                              std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
+  std::vector<InputEntry> out(
+      std::make_move_iterator(queue_.begin()),
+      std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
   queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
   for (const InputEntry& e : out) {
     if (isKind(e, "down") || isKind(e, "dragMove"))
@@ -282,8 +292,7 @@ void RemoteInput::scroll(QPointF point, double dy) {
 void RemoteInput::drag(std::optional<QPointF> end) {
   const std::optional<QPointF> start = pressAt_;
   pressAt_.reset();
-  if (!armed_ || !desktop_ || !start || !end ||
-      (start->x() == end->x() && start->y() == end->y()))
+  if (!armed_ || !desktop_ || !start || !end || (start->x() == end->x() && start->y() == end->y()))
     return;
   flushClick();
   if (queue_.size() >= kQueueLimit) return;

@@ -119,14 +119,14 @@ class RemoteInput {
   std::optional<QPointF> heldAt_;     // remote button held, as drained entries say
   std::optional<int> pointer_;        // id of the pressed pointer (live mode)
   std::unique_ptr<ViewerTimer> dragTimer_;
-  std::vector<InputEntry> queue_;     // oldest first
+  std::vector<InputEntry> queue_;  // oldest first
   std::unique_ptr<ViewerTimer> clickTimer_;
   ClickAction clickAction_ = ClickAction::clearLast;
   std::optional<InputEntry> pendingClick_;  // click held back for a second click
   bool armed_ = false;
   bool desktop_ = false;
-  std::optional<QPointF> hover_;      // latest hover position not yet sent
-  std::optional<QPointF> pressAt_;    // start of the current press or drag
+  std::optional<QPointF> hover_;    // latest hover position not yet sent
+  std::optional<QPointF> pressAt_;  // start of the current press or drag
 };
 
 }  // namespace viewer

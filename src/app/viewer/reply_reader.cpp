@@ -32,8 +32,8 @@ QByteArray Packet::smallReply() const {
   return joined;
 }
 
-QCoro::Task<Result<Packet>> readReply(QTcpSocket* socket, std::size_t limit,
-                                      Deadline deadline, CancelToken token) {
+QCoro::Task<Result<Packet>> readReply(QTcpSocket* socket, std::size_t limit, Deadline deadline,
+                                      CancelToken token) {
   Packet packet;
   for (;;) {
     Result<QByteArray> chunk = co_await nextChunk(socket, deadline, token);

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <vector>
 
-#include <QByteArray>
 #include <qcoro/qcorotask.h>
+#include <QByteArray>
 
 #include "app/viewer/async_wait.h"
 #include "app/viewer/client_native.h"
@@ -40,7 +40,7 @@ class Packet {
 // Reads one line of at most `limit` bytes before its line feed; the line feed must be the
 // last byte of its chunk. Errors: "input_too_large", "too_many_fragments",
 // "unexpected_reply" (format); "session_closed" and other socket errors; time-out.
-QCoro::Task<Result<Packet>> readReply(QTcpSocket* socket, std::size_t limit,
-                                      Deadline deadline, CancelToken token);
+QCoro::Task<Result<Packet>> readReply(QTcpSocket* socket, std::size_t limit, Deadline deadline,
+                                      CancelToken token);
 
 }  // namespace viewer

@@ -64,8 +64,8 @@ std::vector<MenuItem> ResolutionMenuModel::items(Size screenPixels, Size windowS
   MenuItem divider;
   divider.kind = MenuItem::Kind::divider;
   out.push_back(divider);
-  out.push_back(heading(std::string("远端系统分辨率  ·  ") +
-                        (control_ ? "影响所有人" : "请先启用控制")));
+  out.push_back(
+      heading(std::string("远端系统分辨率  ·  ") + (control_ ? "影响所有人" : "请先启用控制")));
 
   const std::vector<DisplayMode>& modes = modes_.modes();
   const DisplayMode current = modes_.current();
@@ -73,11 +73,12 @@ std::vector<MenuItem> ResolutionMenuModel::items(Size screenPixels, Size windowS
   if (modes.size() > 1) {
     const Size local = screenPixels.empty() ? windowSize : screenPixels;
     const DisplayMode match = modes_.closest(local.width, local.height);
-    out.push_back(choice("匹配本机屏幕", dimensions(match), control_ && !(match == current), false,
-                         match));
+    out.push_back(
+        choice("匹配本机屏幕", dimensions(match), control_ && !(match == current), false, match));
   }
   if (!(original == current))
-    out.push_back(choice("恢复原分辨率", dimensions(original), control_, false, MenuItem::Restore{}));
+    out.push_back(
+        choice("恢复原分辨率", dimensions(original), control_, false, MenuItem::Restore{}));
   for (const DisplayMode& mode : modes) {
     std::string note;
     if (modes.size() == 1)

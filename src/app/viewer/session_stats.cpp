@@ -51,9 +51,8 @@ std::string SessionStats::summary() const {
 
   std::string text = "请求到解码完成  " + percentiles(std::move(latencies));
   if (!directAcks_.empty()) {
-    text += "\n独立输入到远端确认  " +
-            percentiles({directAcks_.begin(), directAcks_.end()}) + "（" +
-            std::to_string(directAcks_.size()) + " 次）";
+    text += "\n独立输入到远端确认  " + percentiles({directAcks_.begin(), directAcks_.end()}) +
+            "（" + std::to_string(directAcks_.size()) + " 次）";
   }
   if (!acks_.empty() || directAcks_.empty())
     text += "\n输入入队到确认帧绘制  " + percentiles({acks_.begin(), acks_.end()});
@@ -62,7 +61,8 @@ std::string SessionStats::summary() const {
   if (!frames_.empty()) {
     const std::int64_t span = frames_.back().end - since_;
     if (span > 0)
-      rate = oneDecimal(static_cast<double>(byteSum_) * 1000.0 / 1024.0 / static_cast<double>(span));
+      rate =
+          oneDecimal(static_cast<double>(byteSum_) * 1000.0 / 1024.0 / static_cast<double>(span));
   }
   text += "\n最近 " + std::to_string(frames_.size()) + " 帧  " + rate + " KiB/s   输入确认 " +
           std::to_string(responses()) + " 次";

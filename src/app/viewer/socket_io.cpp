@@ -1,10 +1,10 @@
 #include "app/viewer/socket_io.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -24,8 +24,7 @@ ViewerError wakeFailure(Woken why, const Limits& limits) {
   return ViewerError::socket("connect_timeout", ETIMEDOUT);
 }
 
-QCoro::Task<Result<int>> connectTcp(quint32 ipv4, quint16 port, Limits limits,
-                                    CancelToken token) {
+QCoro::Task<Result<int>> connectTcp(quint32 ipv4, quint16 port, Limits limits, CancelToken token) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) co_return ViewerError::socket("socket", errno);
   sockaddr_in address{};
@@ -126,8 +125,7 @@ QCoro::Task<Status> writeAll(QTcpSocket* socket, const QByteArray& bytes, Deadli
   auto* tls = qobject_cast<QSslSocket*>(socket);
   for (;;) {
     if (!alive || !token.live()) co_return ViewerError::state("closed");
-    const qint64 left =
-        alive->bytesToWrite() + (tls != nullptr ? tls->encryptedBytesToWrite() : 0);
+    const qint64 left = alive->bytesToWrite() + (tls != nullptr ? tls->encryptedBytesToWrite() : 0);
     if (left == 0) co_return Done{};
     if (alive->state() != QAbstractSocket::ConnectedState) co_return socketFailure(*alive);
     Waiter waiter(deadline, token);

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <memory>
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <qcoro/qcorotask.h>
 
 #include "app/viewer/async_wait.h"
 #include "app/viewer/client_native.h"
@@ -40,8 +40,7 @@ struct Limits {
 // A non-blocking connect to address:port (IPv4). The result is the connected descriptor,
 // owned by the caller. Failures: socket error with the OS number; time-out; "closed" when
 // the token ends first.
-QCoro::Task<Result<int>> connectTcp(quint32 ipv4, quint16 port, Limits limits,
-                                    CancelToken token);
+QCoro::Task<Result<int>> connectTcp(quint32 ipv4, quint16 port, Limits limits, CancelToken token);
 
 // Wraps a connected descriptor (closes it when that fails).
 Result<SocketPtr> adoptPlain(int fd);
@@ -49,8 +48,7 @@ Result<TlsSocketPtr> adoptTls(int fd);
 
 // The next chunk received (never empty). The connection ending gives the socket error
 // "session_closed"; a reset or other failure a socket error of its own.
-QCoro::Task<Result<QByteArray>> nextChunk(QTcpSocket* socket, Deadline deadline,
-                                          CancelToken token);
+QCoro::Task<Result<QByteArray>> nextChunk(QTcpSocket* socket, Deadline deadline, CancelToken token);
 
 // Writes `bytes` and waits until the socket has handed them all to the system.
 QCoro::Task<Status> writeAll(QTcpSocket* socket, const QByteArray& bytes, Deadline deadline,

@@ -7,10 +7,10 @@
 
 #include <optional>
 
+#include <qcoro/qcorotask.h>
 #include <QByteArrayList>
 #include <QSslConfiguration>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include "app/viewer/async_wait.h"
 #include "app/viewer/client_native.h"

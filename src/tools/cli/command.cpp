@@ -57,8 +57,7 @@ net::Result<Json> act(agent::Agent& agent, const std::string& op, const Json& re
   const std::string* id = text_of(request, "id");
   if (frame == nullptr || id == nullptr) return refusal("missing_frame_or_id");
   const std::string* value = text_of(request, "value");
-  return agent.act(*frame, *id, op,
-                   value ? std::optional<std::string_view>(*value) : std::nullopt);
+  return agent.act(*frame, *id, op, value ? std::optional<std::string_view>(*value) : std::nullopt);
 }
 
 net::Result<Json> select_window(agent::Agent& agent, const Json& request) {

@@ -126,15 +126,15 @@ TEST_F(Dial, RelayFaultsRetriesAndLimits) {
   const std::string ok101 = "HTTP/1.1 101 Switching Protocols\r\n\r\n";
   const Case cases[] = {
       {RelayFault::of(RelayFault::Kind::join_reply, "OK\r\n"), ErrorKind::state, "offline", 5},
-      {RelayFault::of(RelayFault::Kind::upgrade_reply, "HTTP/1.1 200 OK\r\n\r\n"),
-       ErrorKind::state, "offline", 5},
-      {RelayFault::of(RelayFault::Kind::upgrade_reply, ok101 + "OK\n"), ErrorKind::state,
+      {RelayFault::of(RelayFault::Kind::upgrade_reply, "HTTP/1.1 200 OK\r\n\r\n"), ErrorKind::state,
        "offline", 5},
+      {RelayFault::of(RelayFault::Kind::upgrade_reply, ok101 + "OK\n"), ErrorKind::state, "offline",
+       5},
       {RelayFault::of(RelayFault::Kind::close_upgrade), ErrorKind::state, "unavailable", 5},
       {RelayFault::of(RelayFault::Kind::join_reply, "\xC3\xA9\n"), ErrorKind::state,
        "invalid_reply", 1},
-      {RelayFault::of(RelayFault::Kind::join_reply, std::string(17, 'K') + "\n"),
-       ErrorKind::state, "invalid_reply", 1},
+      {RelayFault::of(RelayFault::Kind::join_reply, std::string(17, 'K') + "\n"), ErrorKind::state,
+       "invalid_reply", 1},
       {RelayFault::of(RelayFault::Kind::no_alpn), ErrorKind::state, "invalid_protocol", 1},
   };
   for (const Case& c : cases) {
@@ -197,12 +197,12 @@ TEST_F(Dial, PasswordLogin) {
   const QString lan = q(host->lan_target());
   auto invitation = testhost::run(home::passwordLogin(lan, pin(), "hunter2", dial));
   ASSERT_TRUE(invitation.ok()) << invitation.error().code;
-  EXPECT_EQ(invitation.value(), q("orvix+tls://" + host->lan_target() + "#" + host->pin() +
-                                  "." + host->token()));
+  EXPECT_EQ(invitation.value(),
+            q("orvix+tls://" + host->lan_target() + "#" + host->pin() + "." + host->token()));
   auto relayed = testhost::run(home::passwordLogin(id(), pin(), "hunter2", dial));
   ASSERT_TRUE(relayed.ok()) << relayed.error().code;
-  EXPECT_EQ(relayed.value(), q("orvix+relay://" + host->device_id() + "#" + host->pin() +
-                               "." + host->token()));
+  EXPECT_EQ(relayed.value(),
+            q("orvix+relay://" + host->device_id() + "#" + host->pin() + "." + host->token()));
   const auto sent = host->requests(ShareChannel::login);
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0], "{\"op\":\"login\",\"password\":\"hunter2\"}\n");
@@ -233,7 +233,8 @@ TEST_F(Dial, PasswordLogin) {
   EXPECT_TRUE(testhost::run(home::passwordLogin(lan, pin(), QString(129, 'x'), dial))
                   .error()
                   .isState("bad_password"));
-  EXPECT_TRUE(testhost::run(home::passwordLogin(lan, pin(), "", dial)).error().isState("bad_password"));
+  EXPECT_TRUE(
+      testhost::run(home::passwordLogin(lan, pin(), "", dial)).error().isState("bad_password"));
   EXPECT_TRUE(testhost::run(home::passwordLogin(lan, pin().toUpper(), "hunter2", dial))
                   .error()
                   .isState("tls_mismatch"));

@@ -19,7 +19,8 @@ std::string listed(const DisplayModes& m) {
 }
 
 json value(json modes, json current = {1920, 1080}, json original = {1920, 1080}) {
-  return {{"current", std::move(current)}, {"original", std::move(original)},
+  return {{"current", std::move(current)},
+          {"original", std::move(original)},
           {"modes", std::move(modes)}};
 }
 
@@ -101,8 +102,7 @@ constexpr ResolutionMenuModel::Size kScreen{2560, 1440};
 constexpr ResolutionMenuModel::Size kNone{0, 0};
 
 TEST(ResolutionMenu, ItemsWithControl) {
-  const auto m = DisplayModes::parse(
-      value({{2560, 1440}, {1280, 720}}, {1920, 1080}, {1280, 720}));
+  const auto m = DisplayModes::parse(value({{2560, 1440}, {1280, 720}}, {1920, 1080}, {1280, 720}));
   const ResolutionMenuModel menu(*m, 1600, 900, true, 1080, nullptr, nullptr);
   const std::vector<std::string> expected = {
       "# 传输分辨率上限  ·  当前 1600 × 900",
@@ -153,18 +153,18 @@ TEST(ResolutionMenu, MatchUsesTheWindowWhenTheScreenIsUnknown) {
 }
 
 TEST(ResolutionMenu, Choosing) {
-  const auto m = DisplayModes::parse(
-      value({{2560, 1440}, {1280, 720}}, {1920, 1080}, {1280, 720}));
+  const auto m = DisplayModes::parse(value({{2560, 1440}, {1280, 720}}, {1920, 1080}, {1280, 720}));
   std::vector<std::string> calls;
   const ResolutionMenuModel menu(
-      *m, 1920, 1080, true, 720, [&](int cap) { calls.push_back("quality " + std::to_string(cap)); },
+      *m, 1920, 1080, true, 720,
+      [&](int cap) { calls.push_back("quality " + std::to_string(cap)); },
       [&](std::optional<DisplayMode> mode) {
         calls.push_back(mode ? "mode " + dimensions(*mode) : "restore");
       });
   for (const MenuItem& item : menu.items(kScreen, kNone)) menu.choose(item);
   const std::vector<std::string> expected = {
-      "quality 0",          "quality 1080",       "mode 2560 × 1440",  // match
-      "restore",            "mode 2560 × 1440",   "mode 1280 × 720",
+      "quality 0", "quality 1080",     "mode 2560 × 1440",  // match
+      "restore",   "mode 2560 × 1440", "mode 1280 × 720",
   };
   // Headings, the divider, the selected cap (720), caps above the screen and the current
   // mode cannot be chosen.

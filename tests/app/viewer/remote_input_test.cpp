@@ -50,11 +50,14 @@ TEST_F(RemoteInputTest, WholeDragTaps) {
     const char* later;   // drained 280 ms after the last tap
   };
   const Case cases[] = {
-      {"single tap waits 280 ms", {{0, 10.7, 20.2, false}}, "[]",
+      {"single tap waits 280 ms",
+       {{0, 10.7, 20.2, false}},
+       "[]",
        R"([{"kind":"click","x":10,"y":20,"button":"left","count":1}])"},
       {"second tap 4 px away is a double click at once",
        {{0, 10, 20, false}, {200, 14, 20, false}},
-       R"([{"kind":"click","x":10,"y":20,"button":"left","count":2}])", "[]"},
+       R"([{"kind":"click","x":10,"y":20,"button":"left","count":2}])",
+       "[]"},
       {"second tap 6 px away is a new click",
        {{0, 10, 20, false}, {200, 16, 20, false}},
        R"([{"kind":"click","x":10,"y":20,"button":"left","count":1}])",
@@ -100,7 +103,7 @@ TEST_F(RemoteInputTest, LiveClicksAndSecondClick) {
   clock.advance(10);
   input.click({13, 14});  // a third click starts over
   EXPECT_EQ(take(), R"([{"kind":"click","x":13,"y":14,"button":"left","count":1}])");
-  clock.advance(280);     // window closed
+  clock.advance(280);  // window closed
   input.click({13, 14});
   EXPECT_EQ(take(), R"([{"kind":"click","x":13,"y":14,"button":"left","count":1}])");
   clock.advance(100);

@@ -71,7 +71,8 @@ TEST(RemoteKeys, KeyEventsBecomeEntries) {
       {"mac home ignored", Mode::mac, keyEvent(Qt::Key_Home, "", 0x4A), I, "[]"},
       {"mac non-US hash is text", Mode::mac, keyEvent(Qt::Key_NumberSign, "#", 0x32), H,
        R"([{"kind":"text","text":"#"}])"},
-      {"mac F4 switches", Mode::mac, keyEvent(Qt::Key_F4, "", 0x3D), H, R"([{"kind":"switchIme"}])"},
+      {"mac F4 switches", Mode::mac, keyEvent(Qt::Key_F4, "", 0x3D), H,
+       R"([{"kind":"switchIme"}])"},
       {"mac F4 repeat", Mode::mac, keyEvent(Qt::Key_F4, "", 0x3D, {}, kRepeat), H, "[]"},
       {"mac ctrl space switches", Mode::mac, keyEvent(Qt::Key_Space, " ", 0x2C, kCtrl), H,
        R"([{"kind":"switchIme"}])"},
@@ -143,8 +144,8 @@ TEST(RemoteKeys, TextMergesUpTo32Bytes) {
   input.key(keyEvent(Qt::Key_unknown, thirty.c_str(), 0));
   input.key(keyEvent(Qt::Key_unknown, "é", 0));  // two bytes: exactly 32
   input.key(keyEvent(Qt::Key_unknown, "y", 0));
-  EXPECT_EQ(drained(input), R"([{"kind":"text","text":")" + thirty +
-                                R"(é"},{"kind":"text","text":"y"}])");
+  EXPECT_EQ(drained(input),
+            R"([{"kind":"text","text":")" + thirty + R"(é"},{"kind":"text","text":"y"}])");
 }
 
 TEST(RemoteKeys, KeyBeyondTheLimitIsHandledAndDropped) {
@@ -173,30 +174,28 @@ TEST(RemoteKeys, ScanCodesToHidUsages) {
     std::uint32_t usage;
   };
   const Case cases[] = {
-      {38, 0x70004},   // A
-      {54, 0x70006},   // C
-      {52, 0x7001D},   // Z
-      {10, 0x7001E},   // 1
-      {19, 0x70027},   // 0
-      {36, 0x70028},   // Return
-      {9, 0x70029},    // Escape
-      {65, 0x7002C},   // Space
-      {51, 0x70031},   // backslash
-      {59, 0x70036},   // comma
-      {112, 0x7004B},  // Page Up
-      {119, 0x7004C},  // Delete
-      {113, 0x70050},  // Left
-      {106, 0x70054},  // keypad divide
-      {104, 0x70058},  // keypad Enter
-      {87, 0x70059},   // keypad 1
-      {90, 0x70062},   // keypad 0
-      {91, 0x70063},   // keypad decimal point
-      {94, 0x70064},   // non-US backslash
-      {37, 0x700E0},   // left Control
-      {134, 0x700E7},  // right Meta
-      {0, 0},
-      {7, 0},
-      {8, 0},          // evdev 0: reserved
+      {38, 0x70004},                   // A
+      {54, 0x70006},                   // C
+      {52, 0x7001D},                   // Z
+      {10, 0x7001E},                   // 1
+      {19, 0x70027},                   // 0
+      {36, 0x70028},                   // Return
+      {9, 0x70029},                    // Escape
+      {65, 0x7002C},                   // Space
+      {51, 0x70031},                   // backslash
+      {59, 0x70036},                   // comma
+      {112, 0x7004B},                  // Page Up
+      {119, 0x7004C},                  // Delete
+      {113, 0x70050},                  // Left
+      {106, 0x70054},                  // keypad divide
+      {104, 0x70058},                  // keypad Enter
+      {87, 0x70059},                   // keypad 1
+      {90, 0x70062},                   // keypad 0
+      {91, 0x70063},                   // keypad decimal point
+      {94, 0x70064},                   // non-US backslash
+      {37, 0x700E0},                   // left Control
+      {134, 0x700E7},                  // right Meta
+      {0, 0},         {7, 0}, {8, 0},  // evdev 0: reserved
       {5000, 0},
   };
   for (const Case& c : cases) {
@@ -206,8 +205,8 @@ TEST(RemoteKeys, ScanCodesToHidUsages) {
 }
 
 TEST(RemoteKeys, FromQtKeyEvent) {
-  const QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier,
-                        54, 0, 0, QStringLiteral("C"), false);
+  const QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, 54, 0,
+                        0, QStringLiteral("C"), false);
   const RemoteKeyEvent p = remoteKeyEvent(press);
   EXPECT_EQ(p.type, RemoteKeyEvent::Type::press);
   EXPECT_EQ(p.key, Qt::Key_C);
@@ -218,8 +217,8 @@ TEST(RemoteKeys, FromQtKeyEvent) {
   EXPECT_FALSE(p.alt);
   EXPECT_FALSE(p.meta);
 
-  const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::AltModifier | Qt::MetaModifier, 38, 0,
-                         0, QStringLiteral("a"), true);
+  const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::AltModifier | Qt::MetaModifier, 38, 0, 0,
+                         QStringLiteral("a"), true);
   const RemoteKeyEvent r = remoteKeyEvent(repeat);
   EXPECT_EQ(r.type, RemoteKeyEvent::Type::repeat);
   EXPECT_TRUE(r.alt);

@@ -53,7 +53,8 @@ TEST(SessionStats, RollingWindows) {
   for (int i = 1; i <= 121; ++i) stats.ack(i);
   for (int i = 1; i <= 130; ++i) stats.directAck(1000 + i);
   EXPECT_EQ(stats.responses(), 240u);
-  EXPECT_NE(stats.summary().find("输入入队到确认帧绘制  P50 61 ms   P95 115 ms"), std::string::npos);
+  EXPECT_NE(stats.summary().find("输入入队到确认帧绘制  P50 61 ms   P95 115 ms"),
+            std::string::npos);
   EXPECT_NE(stats.summary().find("P50 1070 ms   P95 1124 ms（120 次）"), std::string::npos);
 }
 

@@ -85,12 +85,18 @@ TEST_F(Session, LiveFramesInEveryForm) {
 
 TEST_F(Session, ViewOnlyOnLoopbackForms) {
   const std::string samples = standin::FrameEncoder::audio_text(std::vector<std::int16_t>{1, 2});
-  host->set_side_data({{"control", true}, {"desktop", true}, {"instant", true},
-                       {"clipboard", true}, {"copyOut", true}, {"copied", "x"},
-                       {"audio", samples}, {"ime", true}, {"inputLane", host->lane_token()},
-                       {"cursor", {1, 1, 0, 0, "AAAAAA=="}},
-                       {"displayModes",
-                        {{"current", {96, 64}}, {"original", {96, 64}}, {"modes", {{96, 64}}}}}});
+  host->set_side_data(
+      {{"control", true},
+       {"desktop", true},
+       {"instant", true},
+       {"clipboard", true},
+       {"copyOut", true},
+       {"copied", "x"},
+       {"audio", samples},
+       {"ime", true},
+       {"inputLane", host->lane_token()},
+       {"cursor", {1, 1, 0, 0, "AAAAAA=="}},
+       {"displayModes", {{"current", {96, 64}}, {"original", {96, 64}}, {"modes", {{96, 64}}}}}});
   for (const std::string& endpoint : {host->loopback_endpoint(), host->http_endpoint()}) {
     auto viewer = client(endpoint);
     auto frame = testhost::run(viewer->next());
@@ -187,14 +193,15 @@ TEST_F(Session, LaneRefusalsSendNothing) {
   auto frame = testhost::run(viewer->next());
   ASSERT_TRUE(frame.ok());
   const std::vector<std::vector<InputEntry>> refused = {
-      {}, std::vector<InputEntry>(9, kEnter), {{{"kind", "clipRead"}}},
+      {},
+      std::vector<InputEntry>(9, kEnter),
+      {{{"kind", "clipRead"}}},
       {{{"kind", "resolution"}, {"restore", true}}}};
   for (const auto& entries : refused) {
     EXPECT_TRUE(testhost::run(viewer->sendInput(frame->seq, entries)).error().isState("read_only"));
   }
-  EXPECT_TRUE(testhost::run(viewer->sendInput(frame->seq + 1, {kEnter}))
-                  .error()
-                  .isState("expired_frame"));
+  EXPECT_TRUE(
+      testhost::run(viewer->sendInput(frame->seq + 1, {kEnter})).error().isState("expired_frame"));
   // One send in flight: a second is refused.
   host->push_lane(ShareFault::delayed(200ms));
   auto first = viewer->sendInput(frame->seq, {kEnter});
@@ -289,8 +296,11 @@ TEST_F(Session, ResetDuringARequestFailsItAndTheNextAsksForAFullFrame) {
 }
 
 TEST_F(Session, ClipTextOnlyAnswersALoneClipRead) {
-  host->set_side_data({{"control", true}, {"desktop", true}, {"clipboard", true},
-                       {"inputOk", true}, {"clipText", "hello"}});
+  host->set_side_data({{"control", true},
+                       {"desktop", true},
+                       {"clipboard", true},
+                       {"inputOk", true},
+                       {"clipText", "hello"}});
   auto viewer = client(host->tls_endpoint());
   ASSERT_TRUE(testhost::run(viewer->next()).ok());
   auto lone = testhost::run(viewer->next({{{"kind", "clipRead"}}}));
@@ -331,8 +341,8 @@ TEST_F(Session, PinIsCheckedAfterAHandshakeThatVerified) {
     params.pin = right ? q(host->pin()) : QString(64, '0');
     // A configuration under which the certificate passes on its own.
     params.base.setPeerVerifyMode(QSslSocket::VerifyNone);
-    auto done = testhost::run(
-        viewer::handshake(socket.value().get(), params, viewer::after(2000ms), {}));
+    auto done =
+        testhost::run(viewer::handshake(socket.value().get(), params, viewer::after(2000ms), {}));
     if (right) {
       EXPECT_TRUE(done.ok()) << done.error().code;
     } else {
@@ -354,7 +364,8 @@ TEST_F(Session, HttpStatusesAndHostFaults) {
   };
   const Case cases[] = {
       {host->http_endpoint(), ShareFault::http_status(302), viewer::ErrorKind::http, "http_302"},
-      {host->http_endpoint(), ShareFault::http_status(403), viewer::ErrorKind::state, "unauthorized"},
+      {host->http_endpoint(), ShareFault::http_status(403), viewer::ErrorKind::state,
+       "unauthorized"},
       {host->tls_endpoint(), ShareFault::of(ShareFault::Kind::oversized_line),
        viewer::ErrorKind::format, "input_too_large"},
       {host->tls_endpoint(), ShareFault::of(ShareFault::Kind::trailing_bytes),

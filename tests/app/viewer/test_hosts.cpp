@@ -41,7 +41,8 @@ class PlainConn : public Conn {
   std::optional<std::string> readUntil(std::string_view marker) override {
     std::string out;
     char c = 0;
-    while (out.size() < marker.size() || out.compare(out.size() - marker.size(), marker.size(), marker) != 0) {
+    while (out.size() < marker.size() ||
+           out.compare(out.size() - marker.size(), marker.size(), marker) != 0) {
       if (::recv(fd_, &c, 1, 0) != 1) return std::nullopt;
       out.push_back(c);
     }
@@ -75,7 +76,8 @@ class TlsConn : public Conn {
   std::optional<std::string> readUntil(std::string_view marker) override {
     std::string out;
     std::uint8_t c = 0;
-    while (out.size() < marker.size() || out.compare(out.size() - marker.size(), marker.size(), marker) != 0) {
+    while (out.size() < marker.size() ||
+           out.compare(out.size() - marker.size(), marker.size(), marker) != 0) {
       auto n = c_.read(std::span<std::uint8_t>(&c, 1));
       if (!n.ok() || n.value() != 1) return std::nullopt;
       out.push_back(static_cast<char>(c));
@@ -84,8 +86,7 @@ class TlsConn : public Conn {
   }
   bool write(std::string_view bytes) override {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    return c_.write_all(std::span<const std::uint8_t>(data, bytes.size())).ok() &&
-           c_.flush().ok();
+    return c_.write_all(std::span<const std::uint8_t>(data, bytes.size())).ok() && c_.flush().ok();
   }
   void close() override { c_.close(); }
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include <QCoreApplication>
 #include <qcoro/qcorotask.h>
+#include <QCoreApplication>
 
 #include "standin/tls_server.h"
 
@@ -77,10 +77,8 @@ class PlainHost {
 
 class TlsHost {
  public:
-  static std::unique_ptr<TlsHost> start(Script script,
-                                        std::vector<std::string> protocols = {"orvix-hd3",
-                                                                              "orvix-hd2",
-                                                                              "orvix-hd1"});
+  static std::unique_ptr<TlsHost> start(Script script, std::vector<std::string> protocols = {
+                                                           "orvix-hd3", "orvix-hd2", "orvix-hd1"});
   std::uint16_t port() const { return server_->port(); }
   std::string pin() const { return server_->pin(); }
   int accepted() const { return server_->accepted(); }

@@ -51,8 +51,8 @@ std::unique_ptr<OrvixTransport> transportFor(const std::string& endpoint,
 
 TEST(Transport, RequestLinesOnPlainAndTls) {
   const std::string tail = ",\"token\":\"" + kToken + "\"}";
-  const nlohmann::json rich = {{"control", true}, {"desktop", true}, {"copyOut", true},
-                               {"soundModes", true}};
+  const nlohmann::json rich = {
+      {"control", true}, {"desktop", true}, {"copyOut", true}, {"soundModes", true}};
   for (const bool tls : {false, true}) {
     Log log;
     Replies replies;
@@ -91,12 +91,13 @@ TEST(Transport, RequestLinesOnPlainAndTls) {
     ASSERT_EQ(lines.size(), tls ? 3u : 2u);
     EXPECT_EQ(lines[0], "{\"op\":\"live\",\"base\":null" + tail);
     if (tls) {
-      EXPECT_EQ(lines[1],
-                "{\"op\":\"live\",\"base\":1,\"sound\":\"mute\",\"quality\":1080,\"follow\":true" +
-                    tail);
-      EXPECT_EQ(lines[2],
-                "{\"op\":\"live\",\"base\":" + std::to_string(second->seq) + ",\"sound\":\"mute\",\"input\":[{\"kind\":\"key\","
-                "\"key\":\"enter\"}],\"quality\":1080,\"follow\":true" + tail);
+      EXPECT_EQ(
+          lines[1],
+          "{\"op\":\"live\",\"base\":1,\"sound\":\"mute\",\"quality\":1080,\"follow\":true" + tail);
+      EXPECT_EQ(lines[2], "{\"op\":\"live\",\"base\":" + std::to_string(second->seq) +
+                              ",\"sound\":\"mute\",\"input\":[{\"kind\":\"key\","
+                              "\"key\":\"enter\"}],\"quality\":1080,\"follow\":true" +
+                              tail);
     } else {
       EXPECT_EQ(lines[1], "{\"op\":\"live\",\"base\":1" + tail);
     }
@@ -119,8 +120,7 @@ TEST(Transport, InputGateRefusesBeforeSending) {
   const std::vector<std::pair<std::optional<std::uint64_t>, std::size_t>> refused = {
       {std::nullopt, 1}, {first->seq + 1, 1}, {first->seq, 9}};
   for (const auto& [base, count] : refused) {
-    auto result = testhost::run(
-        transport->read(base, std::vector<viewer::InputEntry>(count, key)));
+    auto result = testhost::run(transport->read(base, std::vector<viewer::InputEntry>(count, key)));
     EXPECT_TRUE(result.error().isState("read_only")) << count;
   }
   EXPECT_EQ(log.lines().size(), 1u);
@@ -138,8 +138,11 @@ TEST(Transport, RequestOfExactly4096BytesIsWrittenOneMoreIsRefused) {
   ASSERT_TRUE(first.ok());
   // {"op":"live","base":1,"input":[{"kind":"text","text":"…"}],"token":"…"}\n
   const std::size_t fixed =
-      std::string("{\"op\":\"live\",\"base\":1,\"input\":[{\"kind\":\"text\",\"text\":\"\"}],"
-                  "\"token\":\"\"}\n").size() + kToken.size();
+      std::string(
+          "{\"op\":\"live\",\"base\":1,\"input\":[{\"kind\":\"text\",\"text\":\"\"}],"
+          "\"token\":\"\"}\n")
+          .size() +
+      kToken.size();
   auto entry = [](std::size_t n) {
     return viewer::InputEntry{{"kind", "text"}, {"text", std::string(n, 'x')}};
   };
@@ -171,8 +174,8 @@ TEST(Transport, ShortRepliesAndReplyLimits) {
       {"{\"ok\":false,\"error\":\"busy\"}\n", ErrorKind::state, "busy"},
       {"{\"ok\":false}\n", ErrorKind::state, "remote_error"},
       {"\n", ErrorKind::format, "invalid_json"},
-      {"{\"ok\":true}\n", ErrorKind::format, ""},      // short but decoded: refused there
-      {error1025 + "\n", ErrorKind::format, ""},        // past 1024: straight to the decoder
+      {"{\"ok\":true}\n", ErrorKind::format, ""},  // short but decoded: refused there
+      {error1025 + "\n", ErrorKind::format, ""},   // past 1024: straight to the decoder
       {"{\"ok\":false}\nx", ErrorKind::format, "unexpected_reply"},
       {std::string(viewer::kMaxReplyBytes, ' ') + "\n", ErrorKind::format, ""},
       {std::string(viewer::kMaxReplyBytes + 1, ' ') + "\n", ErrorKind::format, "input_too_large"},
@@ -215,7 +218,10 @@ TEST(Transport, PinMismatchAndClosedConnection) {
 }
 
 TEST(Transport, TimeOutCoversTheWholeRequest) {
-  auto host = testhost::PlainHost::start([](Conn& c) { c.readLine(); c.readLine(); });
+  auto host = testhost::PlainHost::start([](Conn& c) {
+    c.readLine();
+    c.readLine();
+  });
   viewer::TransportSettings settings;
   settings.timeout = 200ms;
   auto transport = transportFor(plainEndpoint(host->port()), settings);
@@ -229,8 +235,7 @@ TEST(Transport, ClosedAndInvalidEndpointDoNotDial) {
   transport->close();
   EXPECT_TRUE(testhost::run(transport->read(std::nullopt, {})).error().isState("closed"));
   auto invalid = transportFor("orvix://127.0.0.1:0#" + kToken);
-  EXPECT_TRUE(
-      testhost::run(invalid->read(std::nullopt, {})).error().isState("invalid_endpoint"));
+  EXPECT_TRUE(testhost::run(invalid->read(std::nullopt, {})).error().isState("invalid_endpoint"));
   testhost::spin(50ms);
   EXPECT_EQ(host->accepted(), 0);
 }
@@ -244,8 +249,8 @@ struct WebPlan {
 TEST(Transport, LoopbackHttp) {
   Frames frames;
   const std::string full = frames.full();
-  const WebPlan plans[] = {{200, full.substr(0, full.size() - 1)}, {302, ""}, {403, ""},
-                           {401, ""}, {500, ""}};
+  const WebPlan plans[] = {
+      {200, full.substr(0, full.size() - 1)}, {302, ""}, {403, ""}, {401, ""}, {500, ""}};
   for (const WebPlan& plan : plans) {
     Log log;
     auto host = testhost::PlainHost::start([&](Conn& c) {
