@@ -112,7 +112,7 @@ void BM_ObserveToolCall1080p(benchmark::State& state) {
     lb.agent->invalidate();
     lb.host->push(standin::AiFault::raw(full_line()));
     nlohmann::json response = {{"id", 1}, {"jsonrpc", "2.0"}};
-    response["result"] = native::call(*lb.agent, params);
+    response["result"] = mcp::call(*lb.agent, params);
     if (response["result"].contains("isError")) return state.SkipWithError("observe failed");
     const std::string line = json::write(response);
     size = line.size();

@@ -28,11 +28,12 @@
 #include "net/buffered_reader.h"
 #include "net/channel.h"
 #include "net/io_result.h"
+#include "protocol/limits.h"
 
 namespace agent {
 
 inline constexpr std::size_t kReadBufferBytes = 8192;
-inline constexpr std::size_t kMaxReplyBytes = 41'943'040;  // one reply line, line feed included
+inline constexpr std::size_t kMaxReplyBytes = protocol::kMaxFrameMessageBytes;  // one reply line, line feed included
 inline constexpr std::size_t kMaxRequestBytes = 4096;      // compact request, token included
 inline constexpr std::size_t kMaxUntokenedRequestBytes = 8192;
 inline constexpr int kObserveAttempts = 3;

@@ -26,7 +26,7 @@ net::Result<Connection> connect(net::BufferedReader& reader, const net::TcpOptio
   if (!invitation) return invalid_invitation();
 
   net::Result<net::TlsClientConfig> config = net::TlsClientConfig::create(
-      {{kProtocol}, std::make_shared<const Pin>(std::string(invitation->pin))});
+      {{std::string(kProtocol)}, std::make_shared<const Pin>(std::string(invitation->pin))});
   if (!config) return config.error();
 
   net::Result<net::Socket> socket =

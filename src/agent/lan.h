@@ -5,16 +5,19 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/buffered_reader.h"
 #include "net/channel.h"
 #include "net/io_result.h"
 #include "net/tcp.h"
+#include "protocol/alpn.h"
+#include "protocol/limits.h"
 
 namespace agent::lan {
 
-inline constexpr std::size_t kInvitationLineLimit = 256;
-inline constexpr const char* kProtocol = "orvix-ai1";
+inline constexpr std::size_t kInvitationLineLimit = protocol::kMaxInvitationLineBytes;
+inline constexpr std::string_view kProtocol = protocol::kAiProtocol;
 
 struct Connection {
   std::unique_ptr<net::Channel> stream;  // the TLS client stream; owns the socket

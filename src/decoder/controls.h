@@ -9,10 +9,11 @@
 
 #include "decoder/error.h"
 #include "json/reader.h"
+#include "protocol/limits.h"
 
 namespace decoder {
 
-inline constexpr std::size_t kMaxControls = 512;
+inline constexpr std::size_t kMaxControls = protocol::kMaxControls;
 
 // Applies `delta` (a "control_delta" value) to `previous` (the stored list), expecting
 // the delta's base to be `expected_base`. On success `out` is the new list; on failure

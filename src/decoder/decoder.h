@@ -18,10 +18,11 @@
 #include "decoder/painting.h"
 #include "digest/blake3_tree.h"
 #include "json/reader.h"
+#include "protocol/limits.h"
 
 namespace decoder {
 
-inline constexpr std::size_t kMaxMessageBytes = 41'943'040;
+inline constexpr std::size_t kMaxMessageBytes = protocol::kMaxFrameMessageBytes;
 inline constexpr std::uint64_t kMaxWidth = 3840;
 inline constexpr std::uint64_t kMaxHeight = 2160;
 inline constexpr std::uint64_t kSequenceLimit = 9'007'199'254'740'992;  // 2^53

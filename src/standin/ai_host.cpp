@@ -12,6 +12,7 @@
 #include "json/reader.h"
 #include "json/writer.h"
 #include "net/buffered_reader.h"
+#include "protocol/limits.h"
 #include "standin/frame_encoder.h"
 
 namespace standin {
@@ -21,7 +22,7 @@ using Json = nlohmann::json;
 namespace {
 
 constexpr std::size_t kRequestLineLimit = 64 * 1024;
-constexpr std::size_t kReplyLineLimit = 41'943'040;
+constexpr std::size_t kReplyLineLimit = protocol::kMaxFrameMessageBytes;
 
 std::string random_hex(std::size_t bytes) {
   constexpr char kHex[] = "0123456789abcdef";

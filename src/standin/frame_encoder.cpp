@@ -14,13 +14,14 @@
 #include "inflate/zlib_stream.h"
 #include "lz4/lz4_block.h"
 #include "png/png_writer.h"
+#include "protocol/limits.h"
 
 namespace standin {
 namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kMaxControls = 512;
+constexpr std::size_t kMaxControls = protocol::kMaxControls;
 
 bool inside(const Picture& p, Rect r) {
   return std::uint64_t{r.x} + r.w <= p.width && std::uint64_t{r.y} + r.h <= p.height;

@@ -45,6 +45,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/alpn.h"
 #include "standin/frame_encoder.h"
 #include "standin/picture.h"
 #include "standin/share_fault.h"
@@ -62,8 +63,9 @@ struct ShareHostOptions {
   std::uint64_t xid = 4242;
   DigestKind digest = DigestKind::blake3;  // blake3: LZ4 patches; sha256: PNG patches
   // Protocols the TLS port selects from, in its order of preference; empty selects none.
-  std::vector<std::string> protocols = {"orvix-hd3", "orvix-hd2", "orvix-hd1"};
-  std::vector<std::string> relay_protocols = {"orvix-hd1"};
+  std::vector<std::string> protocols{protocol::kViewerProtocols.begin(),
+                                     protocol::kViewerProtocols.end()};
+  std::vector<std::string> relay_protocols = {std::string(protocol::kRelayViewerProtocol)};
   std::string device_id = {};   // nine digits, the first not 0; empty: a random one
   std::string relay_host = {};  // the "Host" the relay requires; empty: any non-empty name
   std::string password = {};    // of the login; empty: a random six-digit one

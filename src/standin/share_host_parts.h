@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "net/channel.h"
+#include "protocol/limits.h"
 #include "standin/frame_encoder.h"
 #include "standin/share_host.h"
 #include "standin/viewer_requests.h"
@@ -30,9 +31,9 @@ struct ShareHost::Link {
 
 namespace share {
 
-inline constexpr std::size_t kRequestLineLimit = 4096;       // line feed included
-inline constexpr std::size_t kFrameReplyLimit = 41'943'040;  // before the line feed
-inline constexpr std::size_t kLaneReplyLimit = 512;
+inline constexpr std::size_t kRequestLineLimit = protocol::kMaxViewerRequestBytes;
+inline constexpr std::size_t kFrameReplyLimit = protocol::kMaxFrameMessageBytes;  // before LF
+inline constexpr std::size_t kLaneReplyLimit = protocol::kMaxLaneReplyBytes;
 inline constexpr std::size_t kLoginReplyLimit = 1023;
 
 std::string error_reply(std::string_view code);

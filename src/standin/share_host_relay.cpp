@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "protocol/limits.h"
 #include "standin/share_host.h"
 #include "standin/share_host_parts.h"
 
@@ -13,7 +14,7 @@ namespace standin {
 
 namespace {
 
-constexpr std::size_t kUpgradeLimit = 4096;
+constexpr std::size_t kUpgradeLimit = protocol::kMaxRelayUpgradeBytes;
 constexpr std::size_t kJoinLimit = 64;
 constexpr std::string_view kUpgraded =
     "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: velmora\r\n\r\n";

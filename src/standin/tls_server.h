@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "net/channel.h"
+#include "protocol/alpn.h"
 
 namespace standin {
 
 struct TlsServerOptions {
   // Application protocols the server accepts, in its order of preference; empty selects
   // none (a handshake without a negotiated protocol).
-  std::vector<std::string> protocols = {"orvix-ai1"};
+  std::vector<std::string> protocols = {std::string(protocol::kAiProtocol)};
   bool expired_certificate = false;  // self-signed and valid only in the past
 };
 

@@ -67,9 +67,9 @@ struct Step {
   std::string response;  // empty: no response
 };
 
-void run(native::Session& session, const std::vector<Step>& steps) {
+void run(mcp::Session& session, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
-    const std::optional<std::string> got = native::handle_line(session, step.line);
+    const std::optional<std::string> got = mcp::handle_line(session, step.line);
     if (step.response.empty()) {
       EXPECT_FALSE(got.has_value()) << step.line << " answered " << got.value_or("");
     } else {
@@ -81,7 +81,7 @@ void run(native::Session& session, const std::vector<Step>& steps) {
 // A session that has been through initialize and the notification.
 struct ReadySession {
   agent::Agent agent = gone_agent();
-  native::Session session{agent};
+  mcp::Session session{agent};
   ReadySession() {
     run(session, {{request("0", "initialize"), initialized_with("0", "2025-11-25")},
                   {notification("notifications/initialized"), ""}});
@@ -90,7 +90,7 @@ struct ReadySession {
 
 TEST(Loop, InitializeStatesInOrder) {
   agent::Agent agent = gone_agent();
-  native::Session session(agent);
+  mcp::Session session(agent);
   run(session,
       {
           // Waiting: only ping and initialize.
@@ -142,7 +142,7 @@ TEST(Loop, ProtocolVersionChoice) {
   };
   for (const auto& c : cases) {
     agent::Agent agent = gone_agent();
-    native::Session session(agent);
+    mcp::Session session(agent);
     run(session, {{R"({"jsonrpc":"2.0","id":1,"method":"initialize")" + c.params + "}\n",
                    initialized_with("1", c.answer)}});
   }
@@ -256,7 +256,7 @@ TEST(Loop, UnparsableAndInvalidMessages) {
 TEST(Loop, ToolRequestsAfterInitialization) {
   ReadySession ready;
   const std::optional<std::string> listed =
-      native::handle_line(ready.session, request("1", "tools/list"));
+      mcp::handle_line(ready.session, request("1", "tools/list"));
   ASSERT_TRUE(listed.has_value());
   EXPECT_EQ(
       listed->rfind(
@@ -293,7 +293,7 @@ Served serve_input(std::string input) {
   EXPECT_GE(fd, 0);
   net::MemorySource source(std::move(input));
   net::BufferedReader reader(source);
-  Served served{native::serve(gone_agent(), reader, fd), {}};
+  Served served{mcp::serve(gone_agent(), reader, fd), {}};
   const off_t size = ::lseek(fd, 0, SEEK_CUR);
   served.output.resize(static_cast<std::size_t>(size));
   EXPECT_EQ(::pread(fd, served.output.data(), served.output.size(), 0), size);
@@ -321,9 +321,9 @@ TEST(Serve, EmptyInputEndsQuietly) {
 TEST(Serve, LineLimitCountsTheLineFeed) {
   std::string line = request("2", "ping");
   line.pop_back();
-  line.append(native::kMaxRequestLine - 1 - line.size(), ' ');
+  line.append(mcp::kMaxRequestLine - 1 - line.size(), ' ');
   line.push_back('\n');
-  ASSERT_EQ(line.size(), native::kMaxRequestLine);
+  ASSERT_EQ(line.size(), mcp::kMaxRequestLine);
 
   const Served exact = serve_input(line + request("3", "ping"));
   EXPECT_TRUE(exact.status.ok());
@@ -365,7 +365,7 @@ TEST(Serve, WriteFailureStops) {
   ::signal(SIGPIPE, SIG_IGN);
   net::MemorySource source(request("1", "ping") + request("2", "ping"));
   net::BufferedReader reader(source);
-  const net::Status status = native::serve(gone_agent(), reader, fds[1]);
+  const net::Status status = mcp::serve(gone_agent(), reader, fds[1]);
   ::close(fds[1]);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, net::ErrorKind::broken_pipe);

@@ -20,7 +20,7 @@ using nlohmann::json;
 const char* const kUnknown = "unknown tool or invalid arguments";
 
 json call(agent::Agent& agent, const std::string& params) {
-  return native::call(agent, parse(params));
+  return mcp::call(agent, parse(params));
 }
 
 // Observes and returns the frame id, checking the observe result's two items.

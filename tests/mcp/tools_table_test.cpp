@@ -94,7 +94,7 @@ std::string canonical(const char* text) {
 }
 
 TEST(ToolsTable, AllTenInTableOrderExactly) {
-  EXPECT_EQ(json::write(native::tools(false)), canonical(kTenTools));
+  EXPECT_EQ(json::write(mcp::tools(false)), canonical(kTenTools));
 }
 
 TEST(ToolsTable, InvitedSessionListsTheLastSeven) {
@@ -103,11 +103,11 @@ TEST(ToolsTable, InvitedSessionListsTheLastSeven) {
   list.erase(list.begin(), list.begin() + 3);
   ASSERT_EQ(list.size(), 7u);
   EXPECT_EQ(list.front()["name"], "remote_observe");
-  EXPECT_EQ(json::write(native::tools(true)), json::write(expected));
+  EXPECT_EQ(json::write(mcp::tools(true)), json::write(expected));
 }
 
 TEST(ToolsTable, WrittenFormIsCompactAndSorted) {
-  const std::string written = json::write(native::tools(false)["tools"][1]);
+  const std::string written = json::write(mcp::tools(false)["tools"][1]);
   EXPECT_EQ(
       written,
       R"({"description":"Switch capture to a listed window without raising it. Observe again )"
@@ -118,10 +118,10 @@ TEST(ToolsTable, WrittenFormIsCompactAndSorted) {
 
 TEST(ToolResults, StructuredAndErrorShapes) {
   nlohmann::json value = {{"ok", false}, {"error", "outside_scope"}};
-  EXPECT_EQ(json::write(native::structured(value)),
+  EXPECT_EQ(json::write(mcp::structured(value)),
             R"({"content":[{"text":"{\"error\":\"outside_scope\",\"ok\":false}","type":"text"}],)"
             R"("structuredContent":{"error":"outside_scope","ok":false}})");
-  EXPECT_EQ(json::write(native::handle(net::IoError::other("session closed"))),
+  EXPECT_EQ(json::write(mcp::handle(net::IoError::other("session closed"))),
             R"({"content":[{"text":"session closed","type":"text"}],"isError":true})");
 }
 

@@ -38,7 +38,7 @@ net::Status main(std::span<char* const> args) {
   agent::lan::Connection connection = connected.take();
   agent::Agent session =
       agent::Agent::with_channel(std::move(connection.stream), std::move(connection.token));
-  return native::serve(std::move(session), input, STDOUT_FILENO);
+  return mcp::serve(std::move(session), input, STDOUT_FILENO);
 }
 
 }  // namespace orvix_mcp

@@ -13,7 +13,7 @@
 #include "net/os_error.h"
 #include "tools/mcp/tools.h"
 
-namespace native {
+namespace mcp {
 namespace {
 
 using nlohmann::json;
@@ -141,4 +141,4 @@ net::Status serve(agent::Agent agent, net::BufferedReader& input, int output_fd)
   }
 }
 
-}  // namespace native
+}  // namespace mcp

@@ -15,7 +15,7 @@
 #include "net/buffered_reader.h"
 #include "net/io_result.h"
 
-namespace native {
+namespace mcp {
 
 inline constexpr std::size_t kMaxRequestLine = 1'048'576;  // line feed included
 inline constexpr const char* kServerName = "Velmora Remote";
@@ -41,4 +41,4 @@ std::optional<std::string> handle_line(Session& session, std::string_view line);
 // which closes its connection.
 net::Status serve(agent::Agent agent, net::BufferedReader& input, int output_fd);
 
-}  // namespace native
+}  // namespace mcp

@@ -12,7 +12,7 @@
 #include "base64/base64.h"
 #include "json/writer.h"
 
-namespace native {
+namespace mcp {
 namespace {
 
 using nlohmann::json;
@@ -331,4 +331,4 @@ json call(agent::Agent& agent, const json& params) {
   return handle(failure(kUnknownTool));
 }
 
-}  // namespace native
+}  // namespace mcp

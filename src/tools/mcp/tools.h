@@ -9,7 +9,7 @@
 #include "agent/agent.h"
 #include "net/io_result.h"
 
-namespace native {
+namespace mcp {
 
 // {"tools": [...]}: the ten tools in table order, built afresh on every call. An invited
 // session lists seven: the three window tools are left out (they stay callable).
@@ -24,4 +24,4 @@ nlohmann::json structured(nlohmann::json value);
 // {"content": [text item with the error's message], "isError": true}.
 nlohmann::json handle(net::IoError error);
 
-}  // namespace native
+}  // namespace mcp
