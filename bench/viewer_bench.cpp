@@ -143,9 +143,9 @@ void clientPath(benchmark::State& state, bool patches) {
   ::setenv("ORVIX_LIB", ORVIX_WEB_PATH, 1);
   chain();
   LineServer server;
-  viewer::setEndpoint(QStringLiteral("orvix://127.0.0.1:%1#%2")
-                          .arg(server.port())
-                          .arg(QString(64, QLatin1Char('e'))));
+  connection::setEndpoint(QStringLiteral("orvix://127.0.0.1:%1#%2")
+                              .arg(server.port())
+                              .arg(QString(64, QLatin1Char('e'))));
   viewer::OrvixClient client;
   std::size_t done = kChain;
   for (auto _ : state) {
@@ -164,7 +164,7 @@ void clientPath(benchmark::State& state, bool patches) {
     }
     auto frame = QCoro::waitFor(client.next());
     if (!frame.ok()) {
-      state.SkipWithError(frame.error().code.c_str());
+      state.SkipWithError(frame.error().text().c_str());
       return;
     }
     benchmark::DoNotOptimize(frame->image.constBits());

@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include "result/result.h"
+
 namespace net {
 
 enum class ErrorKind {
@@ -61,37 +63,9 @@ struct IoError {
   }
 };
 
-// A value or a failure.
+// A value or a failure; success or a failure for operations without a value.
 template <typename T>
-class Result {
- public:
-  Result(T value) : v_(std::move(value)) {}        // NOLINT(google-explicit-constructor)
-  Result(IoError error) : v_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
-
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(v_); }
-  const T& value() const { return std::get<0>(v_); }
-  T&& take() { return std::get<0>(std::move(v_)); }
-  const IoError& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, IoError> v_;
-};
-
-// Success or a failure, for operations without a value.
-class Status {
- public:
-  Status() = default;
-  Status(IoError error) : error_(std::move(error)), failed_(true) {}  // NOLINT
-
-  bool ok() const { return !failed_; }
-  explicit operator bool() const { return ok(); }
-  const IoError& error() const { return error_; }
-
- private:
-  IoError error_;
-  bool failed_ = false;
-};
+using Result = result::Result<T, IoError>;
+using Status = result::Result<void, IoError>;
 
 }  // namespace net

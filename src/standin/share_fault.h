@@ -85,6 +85,8 @@ struct RelayFault {
     close_upgrade,   // the connection closes once the upgrade request is read
     close_join,      // the connection closes once the join line is read
     no_alpn,         // the TLS handshake after "OK" selects no application protocol
+    no_tls,          // after "OK", the client's first TLS bytes are answered with `bytes`
+                     // (none: nothing) and the connection closes
   };
 
   Kind kind = Kind::none;

@@ -145,6 +145,13 @@ void ShareHost::serve_relay(TcpConnection& connection) {
     return;
   }
 
+  if (fault.kind == Kind::no_tls) {
+    std::uint8_t hello[512];
+    (void)connection.read(hello);
+    if (!fault.bytes.empty()) share::send(connection, fault.bytes);
+    return connection.close();
+  }
+
   static const std::vector<std::string> kNone;
   const std::vector<std::string>& protocols =
       fault.kind == Kind::no_alpn ? kNone : options_.relay_protocols;

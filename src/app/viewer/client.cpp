@@ -11,30 +11,35 @@
 #include <QSslSocket>
 #include <QUrl>
 
-#include "app/viewer/tls_pin.h"
+#include "app/net/tls_pin.h"
+#include "protocol/alpn.h"
+#include "protocol/limits.h"
 
 namespace viewer {
 
 namespace {
 
-ViewerError closedError() { return ViewerError::state("closed"); }
+ViewerError closedError() { return ViewerError::state(ErrorCode::closed); }
 
 bool isSecure(const QString& endpoint) {
-  return home::relayMatch(endpoint).has_value() || tlsAddress(endpoint).has_value();
+  return connection::relayMatch(endpoint).has_value() ||
+         connection::tlsAddress(endpoint).has_value();
 }
 
 // The state error for a short reply with "ok" false.
-std::string remoteCode(const nlohmann::json& reply) {
+ErrorCode remoteCode(const nlohmann::json& reply) {
   const auto error = reply.find("error");
-  if (error == reply.end() || !error->is_string()) return "remote_error";
+  if (error == reply.end() || !error->is_string()) return ErrorCode::remote_error;
   const std::string& code = error->get_ref<const std::string&>();
   if (code == "unauthorized" || code == "forbidden" || code == "invalid_token" ||
       code == "auth_failed") {
-    return "unauthorized";
+    return ErrorCode::unauthorized;
   }
-  if (code == "busy" || code == "unavailable" || code == "capture_failed") return code;
-  if (code == "window_changed" || code == "window_unavailable") return "window_changed";
-  return "remote_error";
+  if (code == "busy") return ErrorCode::busy;
+  if (code == "unavailable") return ErrorCode::unavailable;
+  if (code == "capture_failed") return ErrorCode::capture_failed;
+  if (code == "window_changed" || code == "window_unavailable") return ErrorCode::window_changed;
+  return ErrorCode::remote_error;
 }
 
 // Compact JSON, never throwing (text that is not UTF-8 is replaced).
@@ -55,22 +60,22 @@ struct ReplyOwner {
 ViewerError httpFailure(const QNetworkReply& reply) {
   switch (reply.error()) {
     case QNetworkReply::ConnectionRefusedError:
-      return ViewerError::socket("connection_refused", ECONNREFUSED);
+      return ViewerError::socket(ErrorCode::connection_refused, ECONNREFUSED);
     case QNetworkReply::RemoteHostClosedError:
-      return ViewerError::socket("session_closed");
+      return ViewerError::socket(ErrorCode::session_closed);
     case QNetworkReply::TimeoutError:
       return ViewerError::timeout();
     case QNetworkReply::OperationCanceledError:
       return closedError();
     default:
-      return ViewerError::http("http_failed");
+      return ViewerError::http(ErrorCode::http_failed);
   }
 }
 
 }  // namespace
 
 OrvixTransport::OrvixTransport(TransportSettings settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), endpoint_(endpoint()) {}
+    : QObject(parent), settings_(std::move(settings)), endpoint_(connection::endpoint()) {}
 
 OrvixTransport::~OrvixTransport() { close(); }
 
@@ -91,13 +96,14 @@ QCoro::Task<Result<DecodedFrame>> OrvixTransport::read(std::optional<std::uint64
   const bool secure = isSecure(endpoint_);
   if (!entries.empty() && (!secure || entries.size() > kMaxEntries || !socketTls_ || !socket_ ||
                            !base || base != controlSeq_)) {
-    co_return ViewerError::state("read_only");
+    co_return ViewerError::state(ErrorCode::read_only);
   }
   controlSeq_.reset();
-  if (!validEndpoint(endpoint_)) co_return ViewerError::state("invalid_endpoint");
+  if (!connection::validEndpoint(endpoint_))
+    co_return ViewerError::state(ErrorCode::invalid_endpoint);
   if (closed_) co_return closedError();
 
-  const Deadline deadline = after(settings_.timeout);
+  const TimeLimit deadline = connection::after(settings_.timeout);
   Result<Packet> packet;
   if (endpoint_.startsWith(QLatin1String("http://"))) {
     nlohmann::ordered_json body;
@@ -116,11 +122,11 @@ QCoro::Task<Result<DecodedFrame>> OrvixTransport::read(std::optional<std::uint64
 
 Result<DecodedFrame> OrvixTransport::finish(Packet packet, std::optional<std::uint64_t> base,
                                             bool secure) {
-  if (packet.length() <= kShortReplyBytes) {
+  if (packet.length() <= protocol::kMaxShortReplyBytes) {
     const QByteArray bytes = packet.smallReply();
     const nlohmann::json reply =
         nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (reply.is_discarded()) return failed(ViewerError::format("invalid_json"));
+    if (reply.is_discarded()) return failed(ViewerError::format(ErrorCode::invalid_json));
     if (reply.is_object()) {
       const auto ok = reply.find("ok");
       if (ok != reply.end() && ok->is_boolean() && !ok->get<bool>()) {
@@ -136,7 +142,7 @@ Result<DecodedFrame> OrvixTransport::finish(Packet packet, std::optional<std::ui
   if (!base) binding_->reset();
   Result<DecodedFrame> frame = binding_->apply(packet, secure);
   if (!frame) return failed(frame.error());
-  if (frame->control && frame->desktop && frame->instant && tlsAddress(endpoint_)) {
+  if (frame->control && frame->desktop && frame->instant && connection::tlsAddress(endpoint_)) {
     setLane(binding_->inputLane());
   } else {
     setLane(std::nullopt);
@@ -147,19 +153,20 @@ Result<DecodedFrame> OrvixTransport::finish(Packet packet, std::optional<std::ui
 }
 
 QCoro::Task<Result<SocketPtr>> OrvixTransport::dialTls(QString address, quint16 port, QString pin,
-                                                       Deadline deadline) {
+                                                       TimeLimit deadline) {
   const CancelToken token(&cancel_);
-  Result<int> fd =
-      co_await connectTcp(QHostAddress(address).toIPv4Address(), port, Limits{deadline, {}}, token);
+  Result<int> fd = co_await connection::connectTcp(QHostAddress(address).toIPv4Address(), port,
+                                                   Limits{deadline, {}}, token);
   if (!fd) co_return fd.error();
-  Result<TlsSocketPtr> adopted = adoptTls(fd.value());
+  Result<TlsSocketPtr> adopted = connection::adoptTls(fd.value());
   if (!adopted) co_return adopted.error();
   TlsSocketPtr socket = std::move(adopted.value());
   TlsParams params;
-  params.protocols = {QByteArrayLiteral("orvix-hd3"), QByteArrayLiteral("orvix-hd2"),
-                      QByteArrayLiteral("orvix-hd1")};
+  for (const std::string_view name : protocol::kViewerProtocols) {
+    params.protocols.push_back(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+  }
   params.pin = pin;
-  Status secured = co_await handshake(socket.get(), params, deadline, token);
+  Status secured = co_await connection::handshake(socket.get(), params, deadline, token);
   if (!secured) co_return secured.error();
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   co_return SocketPtr(socket.release());
@@ -167,10 +174,10 @@ QCoro::Task<Result<SocketPtr>> OrvixTransport::dialTls(QString address, quint16 
 
 QCoro::Task<Result<Packet>> OrvixTransport::stream(std::optional<std::uint64_t> base,
                                                    const std::vector<InputEntry>& entries,
-                                                   Deadline deadline) {
+                                                   TimeLimit deadline) {
   QPointer<OrvixTransport> self(this);
-  const std::optional<home::RelayLink> relay = home::relayMatch(endpoint_);
-  const std::optional<QRegularExpressionMatch> direct = tlsAddress(endpoint_);
+  const std::optional<connection::RelayLink> relay = connection::relayMatch(endpoint_);
+  const std::optional<QRegularExpressionMatch> direct = connection::tlsAddress(endpoint_);
   QString token;
   if (relay) {
     token = relay->token;
@@ -185,13 +192,13 @@ QCoro::Task<Result<Packet>> OrvixTransport::stream(std::optional<std::uint64_t> 
     Result<SocketPtr> dialed;
     dialing_ = true;
     if (relay) {
-      home::DialOptions options;
+      connection::DialOptions options;
       options.relay = settings_.relay;
       options.limits = settings_.dialLimits;
       options.token = CancelToken(&cancel_);
       options.deadline = deadline;
       Result<TlsSocketPtr> opened =
-          co_await home::openViewerSocket(relay->deviceId, relay->pin, options);
+          co_await connection::openViewerSocket(relay->deviceId, relay->pin, options);
       if (opened) {
         dialed = SocketPtr(opened.value().release());
       } else {
@@ -203,12 +210,12 @@ QCoro::Task<Result<Packet>> OrvixTransport::stream(std::optional<std::uint64_t> 
                            direct->captured(3), deadline);
     } else {
       const CancelToken cancel(&cancel_);
-      Result<int> fd =
-          co_await connectTcp(QHostAddress(QHostAddress::LocalHost).toIPv4Address(),
-                              static_cast<quint16>(QUrl(endpoint_).port()),
-                              Limits{deadline, after(std::chrono::milliseconds(8000))}, cancel);
+      Result<int> fd = co_await connection::connectTcp(
+          QHostAddress(QHostAddress::LocalHost).toIPv4Address(),
+          static_cast<quint16>(QUrl(endpoint_).port()),
+          Limits{deadline, connection::after(std::chrono::milliseconds(8000))}, cancel);
       if (fd) {
-        dialed = adoptPlain(fd.value());
+        dialed = connection::adoptPlain(fd.value());
       } else {
         dialed = fd.error();
       }
@@ -237,24 +244,26 @@ QCoro::Task<Result<Packet>> OrvixTransport::stream(std::optional<std::uint64_t> 
   request["token"] = token.toStdString();
   std::string line = compact(request);
   line.push_back('\n');
-  if (line.size() > kMaxRequestBytes) co_return ViewerError::state("request_too_large");
+  if (line.size() > protocol::kMaxViewerRequestBytes)
+    co_return ViewerError::state(ErrorCode::request_too_large);
 
   const CancelToken cancel(&cancel_);
-  Status sent =
-      co_await writeAll(socket_.get(), QByteArray(line.data(), static_cast<qsizetype>(line.size())),
-                        deadline, cancel);
+  Status sent = co_await connection::writeAll(
+      socket_.get(), QByteArray(line.data(), static_cast<qsizetype>(line.size())), deadline,
+      cancel);
   if (!self) co_return closedError();
   if (!sent) co_return sent.error();
-  co_return co_await readReply(socket_.get(), kMaxReplyBytes, deadline, cancel);
+  co_return co_await connection::readReply(socket_.get(), protocol::kMaxFrameMessageBytes, deadline,
+                                           cancel);
 }
 
-QCoro::Task<Result<Packet>> OrvixTransport::post(QByteArray body, Deadline deadline) {
+QCoro::Task<Result<Packet>> OrvixTransport::post(QByteArray body, TimeLimit deadline) {
   QPointer<OrvixTransport> self(this);
   const QUrl url(endpoint_);
   const QString fragment = url.fragment(QUrl::FullyEncoded);
   if (url.scheme() != QLatin1String("http") || url.host() != QLatin1String("127.0.0.1") ||
       !url.userInfo().isEmpty() || fragment.isEmpty()) {
-    co_return ViewerError::state("set_ORVIX_SOCKET_or_loopback_ORVIX_URL");
+    co_return ViewerError::state(ErrorCode::loopback_url_required);
   }
   if (!http_) {
     http_ = std::make_unique<QNetworkAccessManager>();
@@ -281,11 +290,12 @@ QCoro::Task<Result<Packet>> OrvixTransport::post(QByteArray body, Deadline deadl
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
       const int code = status.toInt();
-      if (code == 401 || code == 403) co_return ViewerError::state("unauthorized");
-      if (code != 200) co_return ViewerError::http("http_" + std::to_string(code));
+      if (code == 401 || code == 403) co_return ViewerError::state(ErrorCode::unauthorized);
+      if (code != 200) co_return ViewerError::http(ErrorCode::http_status, code);
       const QByteArray chunk = reply->readAll();
-      if (packet.length() + static_cast<std::size_t>(chunk.size()) > kMaxReplyBytes) {
-        co_return ViewerError::format("input_too_large");
+      if (packet.length() + static_cast<std::size_t>(chunk.size()) >
+          protocol::kMaxFrameMessageBytes) {
+        co_return ViewerError::format(ErrorCode::input_too_large);
       }
       if (Status added = packet.add(chunk); !added) co_return added.error();
       if (reply->isFinished() && reply->bytesAvailable() == 0) {

@@ -31,13 +31,15 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "app/home/password_login.h"
-#include "app/viewer/async_wait.h"
-#include "app/viewer/client_native.h"
-#include "app/viewer/client_raw.h"
+#include "app/net/async_wait.h"
+#include "app/net/endpoint.h"
+#include "app/net/password_login.h"
+#include "app/net/reply_reader.h"
+#include "app/net/socket_io.h"
+#include "app/net/tls_pin.h"
+#include "app/net/viewer_error.h"
+#include "app/viewer/decoder_binding.h"
 #include "app/viewer/remote_input.h"
-#include "app/viewer/reply_reader.h"
-#include "app/viewer/socket_io.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -45,21 +47,34 @@ class QRegularExpressionMatch;
 
 namespace viewer {
 
-inline constexpr std::size_t kMaxRequestBytes = 4096;
-inline constexpr std::size_t kMaxEntries = 8;
-inline constexpr std::size_t kMaxLaneReplyBytes = 512;
-inline constexpr std::size_t kShortReplyBytes = 1024;
+using connection::CancelSource;
+using connection::CancelToken;
+using connection::ErrorCode;
+using connection::ErrorKind;
+using connection::Limits;
+using connection::Packet;
+using connection::Result;
+using connection::SocketPtr;
+using connection::Status;
+using connection::TimeLimit;
+using connection::TlsParams;
+using connection::TlsSocketPtr;
+using connection::ViewerError;
+using connection::Waiter;
+using connection::Woken;
+
+inline constexpr std::size_t kMaxEntries = 8;  // input entries in one request
 
 struct TransportSettings {
   std::chrono::milliseconds timeout{8000};      // one frame request, dial included
   std::chrono::milliseconds laneTimeout{3000};  // one lane send, dial included
-  home::RelayEndpoint relay = home::defaultRelay();
-  home::DialLimits dialLimits;
+  connection::RelayEndpoint relay = connection::defaultRelay();
+  connection::DialLimits dialLimits;
 };
 
 class OrvixTransport : public QObject {
  public:
-  // Copies the current endpoint().
+  // Copies the current connection::endpoint().
   explicit OrvixTransport(TransportSettings settings = {}, QObject* parent = nullptr);
   ~OrvixTransport() override;
 
@@ -90,12 +105,12 @@ class OrvixTransport : public QObject {
 
  private:
   QCoro::Task<Result<Packet>> stream(std::optional<std::uint64_t> base,
-                                     const std::vector<InputEntry>& entries, Deadline deadline);
-  QCoro::Task<Result<Packet>> post(QByteArray body, Deadline deadline);
+                                     const std::vector<InputEntry>& entries, TimeLimit deadline);
+  QCoro::Task<Result<Packet>> post(QByteArray body, TimeLimit deadline);
   QCoro::Task<Result<SocketPtr>> dialTls(QString address, quint16 port, QString pin,
-                                         Deadline deadline);
+                                         TimeLimit deadline);
   QCoro::Task<Status> laneExchange(std::uint64_t gen, std::string token, std::uint64_t seq,
-                                   std::vector<InputEntry> entries, Deadline deadline);
+                                   std::vector<InputEntry> entries, TimeLimit deadline);
   Result<DecodedFrame> finish(Packet packet, std::optional<std::uint64_t> base, bool secure);
   void setLane(std::optional<std::string> token);
   void disconnect();

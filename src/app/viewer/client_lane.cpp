@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/viewer/client.h"
+#include "protocol/limits.h"
 
 namespace viewer {
 
@@ -20,32 +21,33 @@ bool frameOnly(const InputEntry& entry) {
 
 // The result of a lane reply.
 Status laneVerdict(const nlohmann::json& reply) {
-  const ViewerError rejected = ViewerError::state("input_rejected");
+  const ViewerError rejected = ViewerError::state(ErrorCode::input_rejected);
   if (!reply.is_object()) return rejected;
   const auto ok = reply.find("ok");
   if (ok == reply.end() || !ok->is_boolean()) return rejected;
   if (ok->get<bool>()) {
     const auto inputOk = reply.find("inputOk");
     if (inputOk == reply.end() || !inputOk->is_boolean()) return rejected;
-    if (inputOk->get<bool>()) return Done{};
-    return ViewerError::state("input_blocked");
+    if (inputOk->get<bool>()) return Status();
+    return ViewerError::state(ErrorCode::input_blocked);
   }
   const auto error = reply.find("error");
   if (error == reply.end() || !error->is_string()) return rejected;
   const std::string& code = error->get_ref<const std::string&>();
-  if (code == "expired_frame") return ViewerError::state("expired_frame");
-  if (code == "busy") return ViewerError::state("input_busy");
-  if (code == "read_only" || code == "unauthorized") return ViewerError::state("read_only");
+  if (code == "expired_frame") return ViewerError::state(ErrorCode::expired_frame);
+  if (code == "busy") return ViewerError::state(ErrorCode::input_busy);
+  if (code == "read_only" || code == "unauthorized")
+    return ViewerError::state(ErrorCode::read_only);
   return rejected;
 }
 
 }  // namespace
 
 QCoro::Task<Status> OrvixTransport::sendInput(std::uint64_t seq, std::vector<InputEntry> entries) {
-  bool refused = laneSending_ || !inputLane_ || !tlsAddress(endpoint_) || closed_ ||
+  bool refused = laneSending_ || !inputLane_ || !connection::tlsAddress(endpoint_) || closed_ ||
                  entries.empty() || entries.size() > kMaxEntries;
   for (const InputEntry& entry : entries) refused = refused || frameOnly(entry);
-  if (refused) co_return ViewerError::state("read_only");
+  if (refused) co_return ViewerError::state(ErrorCode::read_only);
 
   QPointer<OrvixTransport> self(this);
   const std::uint64_t gen = laneGeneration_;
@@ -55,29 +57,29 @@ QCoro::Task<Status> OrvixTransport::sendInput(std::uint64_t seq, std::vector<Inp
   laneOpening_ = opening.get();
 
   Status result = co_await laneExchange(gen, *inputLane_, seq, std::move(entries),
-                                        after(settings_.laneTimeout));
+                                        connection::after(settings_.laneTimeout));
   if (self) {
     if (!result && laneGeneration_ == gen) setLane(std::nullopt);
     laneSending_ = false;
     laneOpening_ = nullptr;
   }
   if (opening) opening->cancel();  // frame requests waiting for the lane go on
-  if (!self) co_return ViewerError::state("closed");
+  if (!self) co_return ViewerError::state(ErrorCode::closed);
   co_return result;
 }
 
 QCoro::Task<Status> OrvixTransport::laneExchange(std::uint64_t gen, std::string token,
                                                  std::uint64_t seq, std::vector<InputEntry> entries,
-                                                 Deadline deadline) {
+                                                 TimeLimit deadline) {
   QPointer<OrvixTransport> self(this);
   if (!laneSocket_) {
-    const std::optional<QRegularExpressionMatch> direct = tlsAddress(endpoint_);
+    const std::optional<QRegularExpressionMatch> direct = connection::tlsAddress(endpoint_);
     Result<SocketPtr> dialed =
         co_await dialTls(direct->captured(1), static_cast<quint16>(direct->captured(2).toUInt()),
                          direct->captured(3), deadline);
-    if (!self) co_return ViewerError::state("closed");
+    if (!self) co_return ViewerError::state(ErrorCode::closed);
     if (!dialed) co_return dialed.error();
-    if (closed_ || laneGeneration_ != gen) co_return ViewerError::state("closed");
+    if (closed_ || laneGeneration_ != gen) co_return ViewerError::state(ErrorCode::closed);
     laneSocket_ = std::move(dialed.value());
   }
 
@@ -90,24 +92,26 @@ QCoro::Task<Status> OrvixTransport::laneExchange(std::uint64_t gen, std::string 
   request["input"] = std::move(list);
   std::string line = request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   line.push_back('\n');
-  if (line.size() > kMaxRequestBytes) co_return ViewerError::state("request_too_large");
+  if (line.size() > protocol::kMaxViewerRequestBytes)
+    co_return ViewerError::state(ErrorCode::request_too_large);
 
   // The lane's own socket: replacing or dropping it ends these waits.
   QTcpSocket* socket = laneSocket_.get();
   const CancelToken cancel(&cancel_);
-  Status sent = co_await writeAll(
+  Status sent = co_await connection::writeAll(
       socket, QByteArray(line.data(), static_cast<qsizetype>(line.size())), deadline, cancel);
-  if (!self) co_return ViewerError::state("closed");
-  if (laneGeneration_ != gen) co_return ViewerError::state("input_rejected");
+  if (!self) co_return ViewerError::state(ErrorCode::closed);
+  if (laneGeneration_ != gen) co_return ViewerError::state(ErrorCode::input_rejected);
   if (!sent) co_return sent.error();
-  Result<Packet> reply = co_await readReply(socket, kMaxLaneReplyBytes, deadline, cancel);
-  if (!self) co_return ViewerError::state("closed");
-  if (laneGeneration_ != gen) co_return ViewerError::state("input_rejected");
+  Result<Packet> reply =
+      co_await connection::readReply(socket, protocol::kMaxLaneReplyBytes, deadline, cancel);
+  if (!self) co_return ViewerError::state(ErrorCode::closed);
+  if (laneGeneration_ != gen) co_return ViewerError::state(ErrorCode::input_rejected);
   if (!reply) co_return reply.error();
   const QByteArray bytes = reply->smallReply();
   const nlohmann::json parsed =
       nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-  if (parsed.is_discarded()) co_return ViewerError::format("invalid_json");
+  if (parsed.is_discarded()) co_return ViewerError::format(ErrorCode::invalid_json);
   co_return laneVerdict(parsed);
 }
 

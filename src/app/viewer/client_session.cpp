@@ -17,7 +17,7 @@ ViewerError OrvixClient::failed(ViewerError error) {
 }
 
 QCoro::Task<Result<OrvixFrame>> OrvixClient::next(std::vector<InputEntry> entries) {
-  if (closed_ || busy_) co_return ViewerError::state("client_unavailable");
+  if (closed_ || busy_) co_return ViewerError::state(ErrorCode::client_unavailable);
   QPointer<OrvixClient> self(this);
   busy_ = true;
   const std::uint64_t gen = generation_;
@@ -25,21 +25,22 @@ QCoro::Task<Result<OrvixFrame>> OrvixClient::next(std::vector<InputEntry> entrie
   stopwatch.start();
 
   Result<DecodedFrame> decoded = co_await transport_->read(seq_, entries);
-  if (!self) co_return ViewerError::state("session_changed");
+  if (!self) co_return ViewerError::state(ErrorCode::session_changed);
   if (!decoded) co_return failed(decoded.error());
   DecodedFrame& frame = decoded.value();
 
   const bool same = frame.kind == QLatin1String("same");
   QImage image;
   if (same) {
-    if (!reference_) co_return failed(ViewerError::format("missing_reference"));
+    if (!reference_) co_return failed(ViewerError::format(ErrorCode::missing_reference));
     image = *reference_;
   } else {
-    if (!frame.image) co_return failed(ViewerError::format("invalid_pixel_buffer"));
+    if (!frame.image) co_return failed(ViewerError::format(ErrorCode::invalid_pixel_buffer));
     if (!*frame.image) co_return failed(frame.image->error());
     image = std::move(frame.image->value());
   }
-  if (closed_ || generation_ != gen) co_return failed(ViewerError::state("session_changed"));
+  if (closed_ || generation_ != gen)
+    co_return failed(ViewerError::state(ErrorCode::session_changed));
   if (!same) reference_ = image;  // shares the pixels; neither side writes them
   seq_ = frame.seq;
 
@@ -78,7 +79,7 @@ bool OrvixClient::independentInput() const {
 }
 
 QCoro::Task<Status> OrvixClient::sendInput(std::uint64_t seq, std::vector<InputEntry> entries) {
-  if (!independentInput() || seq_ != seq) co_return ViewerError::state("expired_frame");
+  if (!independentInput() || seq_ != seq) co_return ViewerError::state(ErrorCode::expired_frame);
   co_return co_await transport_->sendInput(seq, std::move(entries));
 }
 

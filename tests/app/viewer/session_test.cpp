@@ -9,14 +9,17 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include "app/net/print_errors.h"
+#include "app/net/test_hosts.h"
+#include "app/net/tls_pin.h"
 #include "app/viewer/client.h"
-#include "app/viewer/tls_pin.h"
 #include "standin/share_host.h"
-#include "test_hosts.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using connection::ErrorCode;
+using connection::ErrorKind;
 using standin::RelayFault;
 using standin::ShareChannel;
 using standin::ShareFault;
@@ -39,7 +42,7 @@ class Session : public ::testing::Test {
     for (const std::string& v : host->violations()) ADD_FAILURE() << v;
   }
   std::unique_ptr<OrvixClient> client(const std::string& endpoint) {
-    viewer::setEndpoint(q(endpoint));
+    connection::setEndpoint(q(endpoint));
     viewer::TransportSettings settings;
     settings.timeout = 3000ms;
     settings.laneTimeout = 1000ms;
@@ -72,7 +75,7 @@ TEST_F(Session, LiveFramesInEveryForm) {
     for (int i = 0; i < 4; ++i) {
       if (i == 2) host->scribble({4, 4, 20, 10}, ++seed);
       auto frame = testhost::run(viewer->next());
-      ASSERT_TRUE(frame.ok()) << endpoint.substr(0, 12) << " " << frame.error().code;
+      ASSERT_TRUE(frame.ok()) << endpoint.substr(0, 12) << " " << frame.error().text();
       EXPECT_TRUE(shows(frame.value(), host->picture())) << endpoint.substr(0, 12) << " " << i;
       EXPECT_EQ(frame->kind, i == 0 ? "full" : i == 2 ? "patch" : "same");
       EXPECT_EQ(viewer->seq(), frame->seq);
@@ -100,7 +103,7 @@ TEST_F(Session, ViewOnlyOnLoopbackForms) {
   for (const std::string& endpoint : {host->loopback_endpoint(), host->http_endpoint()}) {
     auto viewer = client(endpoint);
     auto frame = testhost::run(viewer->next());
-    ASSERT_TRUE(frame.ok()) << frame.error().code;
+    ASSERT_TRUE(frame.ok()) << frame.error().text();
     EXPECT_FALSE(frame->control);
     EXPECT_FALSE(frame->clipboard || frame->copyOut || frame->copied || frame->ime);
     EXPECT_FALSE(frame->audio || frame->cursor || frame->displayModes);
@@ -152,33 +155,34 @@ TEST_F(Session, LaneReplies) {
   auto viewer = client(host->tls_endpoint());
   struct Case {
     std::optional<ShareFault> fault;
-    const char* code;  // nullptr: success
+    std::optional<ErrorCode> code;  // none: success
   };
   const Case cases[] = {
-      {std::nullopt, nullptr},
-      {ShareFault::raw("{\"inputOk\":false,\"ok\":true}\n"), "input_blocked"},
-      {ShareFault::error("expired_frame"), "expired_frame"},
-      {ShareFault::error("busy"), "input_busy"},
-      {ShareFault::error("unauthorized"), "read_only"},
-      {ShareFault::error("read_only"), "read_only"},
-      {ShareFault::error("other"), "input_rejected"},
-      {ShareFault::raw("{\"ok\":true}\n"), "input_rejected"},
-      {ShareFault::raw("[1]\n"), "input_rejected"},
-      {ShareFault::of(ShareFault::Kind::oversized_line), "input_too_large"},
-      {ShareFault::of(ShareFault::Kind::trailing_bytes), "unexpected_reply"},
+      {std::nullopt, std::nullopt},
+      {ShareFault::raw("{\"inputOk\":false,\"ok\":true}\n"), ErrorCode::input_blocked},
+      {ShareFault::error("expired_frame"), ErrorCode::expired_frame},
+      {ShareFault::error("busy"), ErrorCode::input_busy},
+      {ShareFault::error("unauthorized"), ErrorCode::read_only},
+      {ShareFault::error("read_only"), ErrorCode::read_only},
+      {ShareFault::error("other"), ErrorCode::input_rejected},
+      {ShareFault::raw("{\"ok\":true}\n"), ErrorCode::input_rejected},
+      {ShareFault::raw("[1]\n"), ErrorCode::input_rejected},
+      {ShareFault::of(ShareFault::Kind::oversized_line), ErrorCode::input_too_large},
+      {ShareFault::of(ShareFault::Kind::trailing_bytes), ErrorCode::unexpected_reply},
   };
   for (const Case& c : cases) {
     auto frame = testhost::run(viewer->next());
-    ASSERT_TRUE(frame.ok()) << frame.error().code;
+    ASSERT_TRUE(frame.ok()) << frame.error().text();
     ASSERT_TRUE(viewer->independentInput());
     if (c.fault) host->push_lane(*c.fault);
     auto sent = testhost::run(viewer->sendInput(frame->seq, {kEnter}));
     if (!c.code) {
-      EXPECT_TRUE(sent.ok()) << sent.error().code;
+      EXPECT_TRUE(sent.ok()) << sent.error().text();
       EXPECT_TRUE(viewer->independentInput());
     } else {
-      EXPECT_EQ(sent.error().code, c.code);
-      EXPECT_FALSE(viewer->transport().inputLane()) << c.code << ": the lane is dropped";
+      EXPECT_EQ(sent.error().code, *c.code);
+      EXPECT_FALSE(viewer->transport().inputLane())
+          << sent.error().text() << ": the lane is dropped";
     }
   }
   const auto lane = host->requests(ShareChannel::lane);
@@ -198,14 +202,18 @@ TEST_F(Session, LaneRefusalsSendNothing) {
       {{{"kind", "clipRead"}}},
       {{{"kind", "resolution"}, {"restore", true}}}};
   for (const auto& entries : refused) {
-    EXPECT_TRUE(testhost::run(viewer->sendInput(frame->seq, entries)).error().isState("read_only"));
+    EXPECT_TRUE(testhost::run(viewer->sendInput(frame->seq, entries))
+                    .error()
+                    .isState(ErrorCode::read_only));
   }
-  EXPECT_TRUE(
-      testhost::run(viewer->sendInput(frame->seq + 1, {kEnter})).error().isState("expired_frame"));
+  EXPECT_TRUE(testhost::run(viewer->sendInput(frame->seq + 1, {kEnter}))
+                  .error()
+                  .isState(ErrorCode::expired_frame));
   // One send in flight: a second is refused.
   host->push_lane(ShareFault::delayed(200ms));
   auto first = viewer->sendInput(frame->seq, {kEnter});
-  EXPECT_TRUE(testhost::run(viewer->sendInput(frame->seq, {kEnter})).error().isState("read_only"));
+  EXPECT_TRUE(
+      testhost::run(viewer->sendInput(frame->seq, {kEnter})).error().isState(ErrorCode::read_only));
   EXPECT_TRUE(testhost::run(std::move(first)).ok());
   EXPECT_EQ(host->requests(ShareChannel::lane).size(), 1u);
   // The relay never gets a lane token.
@@ -243,7 +251,7 @@ TEST_F(Session, LaneReplyAfterATokenChangeIsRejected) {
   ASSERT_TRUE(next.ok());
   EXPECT_EQ(viewer->transport().inputLane(), host->lane_token());
   auto result = testhost::run(std::move(pending));
-  EXPECT_TRUE(result.error().isState("input_rejected")) << result.error().code;
+  EXPECT_TRUE(result.error().isState(ErrorCode::input_rejected)) << result.error().text();
   EXPECT_TRUE(viewer->independentInput()) << "the new lane stays";
 }
 
@@ -257,17 +265,17 @@ TEST_F(Session, FrameConnectionFailureDropsTheLane) {
   auto pending = viewer->sendInput(frame->seq, {kEnter});
   host->push_frame(ShareFault::of(ShareFault::Kind::close));
   auto failed = testhost::run(viewer->next());
-  EXPECT_EQ(failed.error().kind, viewer::ErrorKind::socket) << failed.error().code;
+  EXPECT_EQ(failed.error().kind, ErrorKind::socket) << failed.error().text();
   EXPECT_FALSE(viewer->transport().inputLane());
   EXPECT_FALSE(viewer->independentInput());
-  EXPECT_TRUE(testhost::run(std::move(pending)).error().isState("input_rejected"));
+  EXPECT_TRUE(testhost::run(std::move(pending)).error().isState(ErrorCode::input_rejected));
 }
 
 TEST_F(Session, ClientRaces) {
   auto viewer = client(host->tls_endpoint());
   host->push_frame(ShareFault::delayed(200ms));
   auto running = viewer->next();
-  EXPECT_TRUE(testhost::run(viewer->next()).error().isState("client_unavailable"));
+  EXPECT_TRUE(testhost::run(viewer->next()).error().isState(ErrorCode::client_unavailable));
   EXPECT_TRUE(testhost::run(std::move(running)).ok());
   // close during a request
   host->push_frame(ShareFault::delayed(200ms));
@@ -275,9 +283,10 @@ TEST_F(Session, ClientRaces) {
   QTimer::singleShot(50ms, [&] { viewer->close(); });
   auto closed = testhost::run(std::move(closing));
   EXPECT_FALSE(closed.ok());
-  EXPECT_TRUE(closed.error().isState("session_changed") || closed.error().isState("closed"))
-      << closed.error().code;
-  EXPECT_TRUE(testhost::run(viewer->next()).error().isState("client_unavailable"));
+  EXPECT_TRUE(closed.error().isState(ErrorCode::session_changed) ||
+              closed.error().isState(ErrorCode::closed))
+      << closed.error().text();
+  EXPECT_TRUE(testhost::run(viewer->next()).error().isState(ErrorCode::client_unavailable));
   viewer->reset();
   EXPECT_TRUE(viewer->closed());
 }
@@ -304,10 +313,10 @@ TEST_F(Session, ClipTextOnlyAnswersALoneClipRead) {
   auto viewer = client(host->tls_endpoint());
   ASSERT_TRUE(testhost::run(viewer->next()).ok());
   auto lone = testhost::run(viewer->next({{{"kind", "clipRead"}}}));
-  ASSERT_TRUE(lone.ok()) << lone.error().code;
+  ASSERT_TRUE(lone.ok()) << lone.error().text();
   EXPECT_EQ(lone->clipText, QString("hello"));
   auto other = testhost::run(viewer->next({kEnter}));
-  ASSERT_TRUE(other.ok()) << other.error().code;
+  ASSERT_TRUE(other.ok()) << other.error().text();
   EXPECT_FALSE(other->clipText.has_value());
 }
 
@@ -315,7 +324,7 @@ TEST_F(Session, CloseOrResetDuringARelayDialEndsItsRetries) {
   for (const bool close : {true, false}) {
     host = ShareHost::start({.relay_host = "relay.test"});
     for (int i = 0; i < 5; ++i) host->push_relay(RelayFault::of(RelayFault::Kind::close_upgrade));
-    viewer::setEndpoint(q(host->relay_endpoint()));
+    connection::setEndpoint(q(host->relay_endpoint()));
     viewer::TransportSettings settings;
     settings.relay = {0x7F000001, host->relay_port(), "relay.test"};
     settings.dialLimits.firstRetry = 300ms;
@@ -332,66 +341,67 @@ TEST_F(Session, CloseOrResetDuringARelayDialEndsItsRetries) {
 
 TEST_F(Session, PinIsCheckedAfterAHandshakeThatVerified) {
   for (const bool right : {true, false}) {
-    auto fd = testhost::run(viewer::connectTcp(0x7F000001, host->tls_port(), {}, {}));
+    auto fd = testhost::run(connection::connectTcp(0x7F000001, host->tls_port(), {}, {}));
     ASSERT_TRUE(fd.ok());
-    auto socket = viewer::adoptTls(fd.value());
+    auto socket = connection::adoptTls(fd.value());
     ASSERT_TRUE(socket.ok());
-    viewer::TlsParams params;
+    connection::TlsParams params;
     params.protocols = {"orvix-hd3"};
     params.pin = right ? q(host->pin()) : QString(64, '0');
     // A configuration under which the certificate passes on its own.
     params.base.setPeerVerifyMode(QSslSocket::VerifyNone);
-    auto done =
-        testhost::run(viewer::handshake(socket.value().get(), params, viewer::after(2000ms), {}));
+    auto done = testhost::run(
+        connection::handshake(socket.value().get(), params, connection::after(2000ms), {}));
     if (right) {
-      EXPECT_TRUE(done.ok()) << done.error().code;
+      EXPECT_TRUE(done.ok()) << done.error().text();
     } else {
-      EXPECT_TRUE(done.error().isState("tls_mismatch")) << done.error().code;
+      EXPECT_TRUE(done.error().isState(ErrorCode::tls_mismatch)) << done.error().text();
     }
   }
   auto wrong = client(host->tls_endpoint(std::string(64, '0')));
-  EXPECT_TRUE(testhost::run(wrong->next()).error().isState("tls_mismatch"));
+  EXPECT_TRUE(testhost::run(wrong->next()).error().isState(ErrorCode::tls_mismatch));
   auto relayed = client(host->relay_endpoint(std::string(64, '0')));
-  EXPECT_TRUE(testhost::run(relayed->next()).error().isState("tls_mismatch"));
+  EXPECT_TRUE(testhost::run(relayed->next()).error().isState(ErrorCode::tls_mismatch));
 }
 
 TEST_F(Session, HttpStatusesAndHostFaults) {
   struct Case {
     std::string endpoint;
     ShareFault fault;
-    viewer::ErrorKind kind;
-    std::string code;
+    ErrorKind kind;
+    std::optional<ErrorCode> code;  // none: any code of that kind
   };
   const Case cases[] = {
-      {host->http_endpoint(), ShareFault::http_status(302), viewer::ErrorKind::http, "http_302"},
-      {host->http_endpoint(), ShareFault::http_status(403), viewer::ErrorKind::state,
-       "unauthorized"},
-      {host->tls_endpoint(), ShareFault::of(ShareFault::Kind::oversized_line),
-       viewer::ErrorKind::format, "input_too_large"},
-      {host->tls_endpoint(), ShareFault::of(ShareFault::Kind::trailing_bytes),
-       viewer::ErrorKind::format, "unexpected_reply"},
-      {host->tls_endpoint(), ShareFault::of(ShareFault::Kind::corrupt_digest),
-       viewer::ErrorKind::format, ""},
-      {host->loopback_endpoint(), ShareFault::of(ShareFault::Kind::cut_line),
-       viewer::ErrorKind::socket, "session_closed"},
-      {host->loopback_endpoint(), ShareFault::padded(1500), viewer::ErrorKind::state, ""},
+      {host->http_endpoint(), ShareFault::http_status(302), ErrorKind::http,
+       ErrorCode::http_status},
+      {host->http_endpoint(), ShareFault::http_status(403), ErrorKind::state,
+       ErrorCode::unauthorized},
+      {host->tls_endpoint(), ShareFault::of(ShareFault::Kind::oversized_line), ErrorKind::format,
+       ErrorCode::input_too_large},
+      {host->tls_endpoint(), ShareFault::of(ShareFault::Kind::trailing_bytes), ErrorKind::format,
+       ErrorCode::unexpected_reply},
+      {host->tls_endpoint(), ShareFault::of(ShareFault::Kind::corrupt_digest), ErrorKind::format,
+       std::nullopt},
+      {host->loopback_endpoint(), ShareFault::of(ShareFault::Kind::cut_line), ErrorKind::socket,
+       ErrorCode::session_closed},
+      {host->loopback_endpoint(), ShareFault::padded(1500), ErrorKind::state, std::nullopt},
   };
   for (const Case& c : cases) {
     auto viewer = client(c.endpoint);
     host->push_frame(c.fault);
     auto result = testhost::run(viewer->next());
-    if (c.kind == viewer::ErrorKind::state && c.code.empty()) {
-      EXPECT_TRUE(result.ok()) << result.error().code;  // padding changes nothing
+    if (c.kind == ErrorKind::state && !c.code) {
+      EXPECT_TRUE(result.ok()) << result.error().text();  // padding changes nothing
       continue;
     }
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().kind, c.kind) << c.code;
-    if (!c.code.empty()) {
-      EXPECT_EQ(result.error().code, c.code);
+    EXPECT_EQ(result.error().kind, c.kind) << result.error().text();
+    if (c.code) {
+      EXPECT_EQ(result.error().code, *c.code);
     }
     // The session starts over with a full frame.
     auto again = testhost::run(viewer->next());
-    ASSERT_TRUE(again.ok()) << again.error().code;
+    ASSERT_TRUE(again.ok()) << again.error().text();
     EXPECT_EQ(again->kind, "full");
   }
 }

@@ -5,19 +5,22 @@
 
 #include <cstdlib>
 
+#include "app/net/print_errors.h"
+#include "app/net/test_hosts.h"
 #include "app/viewer/client.h"
 #include "frames.h"
-#include "test_hosts.h"
+#include "protocol/limits.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using connection::ErrorCode;
+using connection::ErrorKind;
 using testhost::Conn;
 using testhost::Frames;
 using testhost::kToken;
 using testhost::Log;
 using testhost::Replies;
-using viewer::ErrorKind;
 using viewer::OrvixTransport;
 
 void useDecoder() { ::setenv("ORVIX_LIB", ORVIX_WEB_PATH, 1); }
@@ -45,7 +48,7 @@ std::unique_ptr<OrvixTransport> transportFor(const std::string& endpoint,
                                              viewer::TransportSettings settings = {}) {
   testhost::ensureApp();
   useDecoder();
-  viewer::setEndpoint(QString::fromStdString(endpoint));
+  connection::setEndpoint(QString::fromStdString(endpoint));
   return std::make_unique<OrvixTransport>(std::move(settings));
 }
 
@@ -74,18 +77,18 @@ TEST(Transport, RequestLinesOnPlainAndTls) {
     transport->setQuality(1080);
     transport->setFollowCopies(true);
     auto first = testhost::run(transport->read(std::nullopt, {}));
-    ASSERT_TRUE(first.ok()) << first.error().code;
+    ASSERT_TRUE(first.ok()) << first.error().text();
     EXPECT_EQ(first->kind, "full");
     EXPECT_EQ(first->control, tls);  // view-only on the loopback form
     EXPECT_TRUE(first->desktop);
     auto second = testhost::run(transport->read(first->seq, {}));
-    ASSERT_TRUE(second.ok()) << second.error().code;
+    ASSERT_TRUE(second.ok()) << second.error().text();
     EXPECT_FALSE(second->image.has_value());  // "same": no pixels read
     std::vector<viewer::InputEntry> entries = {{{"kind", "key"}, {"key", "enter"}}};
     auto third = testhost::run(transport->read(second->seq, entries));
     if (!tls) {
       ASSERT_FALSE(third.ok());
-      EXPECT_TRUE(third.error().isState("read_only"));
+      EXPECT_TRUE(third.error().isState(ErrorCode::read_only));
     }
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), tls ? 3u : 2u);
@@ -114,14 +117,14 @@ TEST(Transport, InputGateRefusesBeforeSending) {
   const viewer::InputEntry key = {{"kind", "key"}, {"key", "tab"}};
   // Before the first frame of a connection.
   auto early = testhost::run(transport->read(1, {key}));
-  EXPECT_TRUE(early.error().isState("read_only"));
+  EXPECT_TRUE(early.error().isState(ErrorCode::read_only));
   auto first = testhost::run(transport->read(std::nullopt, {}));
-  ASSERT_TRUE(first.ok()) << first.error().code;
+  ASSERT_TRUE(first.ok()) << first.error().text();
   const std::vector<std::pair<std::optional<std::uint64_t>, std::size_t>> refused = {
       {std::nullopt, 1}, {first->seq + 1, 1}, {first->seq, 9}};
   for (const auto& [base, count] : refused) {
     auto result = testhost::run(transport->read(base, std::vector<viewer::InputEntry>(count, key)));
-    EXPECT_TRUE(result.error().isState("read_only")) << count;
+    EXPECT_TRUE(result.error().isState(ErrorCode::read_only)) << count;
   }
   EXPECT_EQ(log.lines().size(), 1u);
 }
@@ -147,11 +150,11 @@ TEST(Transport, RequestOfExactly4096BytesIsWrittenOneMoreIsRefused) {
     return viewer::InputEntry{{"kind", "text"}, {"text", std::string(n, 'x')}};
   };
   auto exact = testhost::run(transport->read(first->seq, {entry(4096 - fixed)}));
-  ASSERT_TRUE(exact.ok()) << exact.error().code;
+  ASSERT_TRUE(exact.ok()) << exact.error().text();
   ASSERT_EQ(log.lines().size(), 2u);
   EXPECT_EQ(log.lines()[1].size() + 1, 4096u);
   auto tooLarge = testhost::run(transport->read(exact->seq, {entry(4096 - fixed + 1)}));
-  EXPECT_TRUE(tooLarge.error().isState("request_too_large"));
+  EXPECT_TRUE(tooLarge.error().isState(ErrorCode::request_too_large));
   testhost::spin(20ms);
   EXPECT_EQ(log.lines().size(), 2u);
 }
@@ -160,7 +163,7 @@ TEST(Transport, ShortRepliesAndReplyLimits) {
   struct Case {
     std::string reply;
     ErrorKind kind;
-    std::string code;  // empty: any code of that kind
+    std::optional<ErrorCode> code;  // none: any code of that kind
   };
   const std::string error1025 = [] {
     std::string s = "{\"ok\":false,\"error\":\"busy\",\"pad\":\"";
@@ -169,16 +172,18 @@ TEST(Transport, ShortRepliesAndReplyLimits) {
   }();
   ASSERT_EQ(error1025.size(), 1025u);
   const Case cases[] = {
-      {"{\"ok\":false,\"error\":\"window_unavailable\"}\n", ErrorKind::state, "window_changed"},
-      {"{\"ok\":false,\"error\":\"invalid_token\"}\n", ErrorKind::state, "unauthorized"},
-      {"{\"ok\":false,\"error\":\"busy\"}\n", ErrorKind::state, "busy"},
-      {"{\"ok\":false}\n", ErrorKind::state, "remote_error"},
-      {"\n", ErrorKind::format, "invalid_json"},
-      {"{\"ok\":true}\n", ErrorKind::format, ""},  // short but decoded: refused there
-      {error1025 + "\n", ErrorKind::format, ""},   // past 1024: straight to the decoder
-      {"{\"ok\":false}\nx", ErrorKind::format, "unexpected_reply"},
-      {std::string(viewer::kMaxReplyBytes, ' ') + "\n", ErrorKind::format, ""},
-      {std::string(viewer::kMaxReplyBytes + 1, ' ') + "\n", ErrorKind::format, "input_too_large"},
+      {"{\"ok\":false,\"error\":\"window_unavailable\"}\n", ErrorKind::state,
+       ErrorCode::window_changed},
+      {"{\"ok\":false,\"error\":\"invalid_token\"}\n", ErrorKind::state, ErrorCode::unauthorized},
+      {"{\"ok\":false,\"error\":\"busy\"}\n", ErrorKind::state, ErrorCode::busy},
+      {"{\"ok\":false}\n", ErrorKind::state, ErrorCode::remote_error},
+      {"\n", ErrorKind::format, ErrorCode::invalid_json},
+      {"{\"ok\":true}\n", ErrorKind::format, std::nullopt},  // short but decoded: refused there
+      {error1025 + "\n", ErrorKind::format, std::nullopt},   // past 1024: straight to the decoder
+      {"{\"ok\":false}\nx", ErrorKind::format, ErrorCode::unexpected_reply},
+      {std::string(protocol::kMaxFrameMessageBytes, ' ') + "\n", ErrorKind::format, std::nullopt},
+      {std::string(protocol::kMaxFrameMessageBytes + 1, ' ') + "\n", ErrorKind::format,
+       ErrorCode::input_too_large},
   };
   for (const Case& c : cases) {
     Log log;
@@ -190,10 +195,10 @@ TEST(Transport, ShortRepliesAndReplyLimits) {
     auto result = testhost::run(transport->read(std::nullopt, {}));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, c.kind) << c.reply.substr(0, 60);
-    if (!c.code.empty()) {
-      EXPECT_EQ(result.error().code, c.code) << c.reply.substr(0, 60);
+    if (c.code) {
+      EXPECT_EQ(result.error().code, *c.code) << c.reply.substr(0, 60);
     } else {
-      EXPECT_NE(result.error().code, "input_too_large");
+      EXPECT_NE(result.error().code, ErrorCode::input_too_large);
     }
     EXPECT_FALSE(transport->connected());  // every failure disconnects
   }
@@ -204,7 +209,7 @@ TEST(Transport, PinMismatchAndClosedConnection) {
   const std::string wrong(64, '0');
   auto transport = transportFor(tlsEndpoint(host->port(), wrong));
   auto result = testhost::run(transport->read(std::nullopt, {}));
-  EXPECT_TRUE(result.error().isState("tls_mismatch")) << result.error().code;
+  EXPECT_TRUE(result.error().isState(ErrorCode::tls_mismatch)) << result.error().text();
 
   auto closing = testhost::TlsHost::start([](Conn& c) {
     c.readLine();
@@ -214,7 +219,21 @@ TEST(Transport, PinMismatchAndClosedConnection) {
   auto cut = transportFor(tlsEndpoint(closing->port(), closing->pin()));
   auto ended = testhost::run(cut->read(std::nullopt, {}));
   EXPECT_EQ(ended.error().kind, ErrorKind::socket);
-  EXPECT_EQ(ended.error().code, "session_closed");
+  EXPECT_EQ(ended.error().code, ErrorCode::session_closed);
+
+  // A peer that ends the handshake, or answers it with something that is not TLS, fails
+  // the TLS step.
+  for (const std::string answer : {"", "HTTP/1.1 400 Bad Request\r\n\r\n"}) {
+    auto plain = testhost::PlainHost::start([&](Conn& conn) {
+      conn.readUntil("\x16");  // the first byte of the client's hello
+      if (!answer.empty()) conn.write(answer);
+      conn.close();
+    });
+    auto refused = transportFor(tlsEndpoint(plain->port(), wrong));
+    auto failed = testhost::run(refused->read(std::nullopt, {}));
+    EXPECT_EQ(failed.error().kind, ErrorKind::tls) << failed.error().text();
+    EXPECT_EQ(failed.error().code, ErrorCode::tls_failed) << answer;
+  }
 }
 
 TEST(Transport, TimeOutCoversTheWholeRequest) {
@@ -233,9 +252,10 @@ TEST(Transport, ClosedAndInvalidEndpointDoNotDial) {
   auto host = testhost::PlainHost::start([](Conn& c) { c.readLine(); });
   auto transport = transportFor(plainEndpoint(host->port()));
   transport->close();
-  EXPECT_TRUE(testhost::run(transport->read(std::nullopt, {})).error().isState("closed"));
+  EXPECT_TRUE(testhost::run(transport->read(std::nullopt, {})).error().isState(ErrorCode::closed));
   auto invalid = transportFor("orvix://127.0.0.1:0#" + kToken);
-  EXPECT_TRUE(testhost::run(invalid->read(std::nullopt, {})).error().isState("invalid_endpoint"));
+  EXPECT_TRUE(
+      testhost::run(invalid->read(std::nullopt, {})).error().isState(ErrorCode::invalid_endpoint));
   testhost::spin(50ms);
   EXPECT_EQ(host->accepted(), 0);
 }
@@ -270,15 +290,16 @@ TEST(Transport, LoopbackHttp) {
     transport->setQuality(720);
     auto result = testhost::run(transport->read(std::nullopt, {}));
     if (plan.status == 200) {
-      ASSERT_TRUE(result.ok()) << result.error().code;
+      ASSERT_TRUE(result.ok()) << result.error().text();
       EXPECT_FALSE(result->control);
       ASSERT_TRUE(result->image && result->image->ok());
       EXPECT_EQ(result->image->value().width(), 64);
     } else if (plan.status == 401 || plan.status == 403) {
-      EXPECT_TRUE(result.error().isState("unauthorized")) << result.error().code;
+      EXPECT_TRUE(result.error().isState(ErrorCode::unauthorized)) << result.error().text();
     } else {
       EXPECT_EQ(result.error().kind, ErrorKind::http);
-      EXPECT_EQ(result.error().code, "http_" + std::to_string(plan.status));
+      EXPECT_EQ(result.error().code, ErrorCode::http_status);
+      EXPECT_EQ(result.error().httpStatus, plan.status);
     }
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 2u);

@@ -20,17 +20,18 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/viewer/cancel_source.h"
-#include "app/viewer/client_native.h"
+#include "app/net/cancel_source.h"
+#include "app/net/viewer_error.h"
 
-namespace viewer {
+namespace connection {
 
-using Clock = std::chrono::steady_clock;
-using Deadline = std::optional<Clock::time_point>;
+using SteadyClock = std::chrono::steady_clock;
+// The instant a wait gives up; none is no limit.
+using TimeLimit = std::optional<SteadyClock::time_point>;
 
-// The earlier of two deadlines (an absent one is no limit).
-Deadline earlier(Deadline a, Deadline b);
-Deadline after(std::chrono::milliseconds span);
+// The earlier of two limits (an absent one is no limit).
+TimeLimit earlier(TimeLimit a, TimeLimit b);
+TimeLimit after(std::chrono::milliseconds span);
 
 class CancelToken {
  public:
@@ -51,7 +52,7 @@ enum class Woken { event, timeout, cancelled };
 
 class Waiter {
  public:
-  explicit Waiter(Deadline deadline = std::nullopt, const CancelToken& token = {});
+  explicit Waiter(TimeLimit deadline = std::nullopt, const CancelToken& token = {});
   Waiter(const Waiter&) = delete;
   Waiter& operator=(const Waiter&) = delete;
   ~Waiter();
@@ -88,7 +89,7 @@ class Waiter {
   std::vector<QMetaObject::Connection> connections_;
   std::optional<Woken> woken_;
   std::coroutine_handle<> handle_;
-  Deadline deadline_;
+  TimeLimit deadline_;
 };
 
-}  // namespace viewer
+}  // namespace connection

@@ -4,9 +4,10 @@
 
 #include <chrono>
 
-#include "app/home/password_login.h"
-#include "app/viewer/cancel_source.h"
-#include "app/viewer/test_hosts.h"
+#include "app/net/cancel_source.h"
+#include "app/net/password_login.h"
+#include "app/net/print_errors.h"
+#include "app/net/test_hosts.h"
 #include "standin/share_host.h"
 
 #include <QSslConfiguration>
@@ -16,11 +17,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+using connection::ErrorCode;
+using connection::ErrorKind;
 using standin::RelayFault;
 using standin::ShareChannel;
 using standin::ShareFault;
 using standin::ShareHost;
-using viewer::ErrorKind;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -52,7 +54,7 @@ TEST(LoginTarget, Table) {
       {"", nullptr},
   };
   for (const Case& c : cases) {
-    const auto target = home::loginTarget(QString::fromUtf8(c.typed));
+    const auto target = connection::loginTarget(QString::fromUtf8(c.typed));
     if (c.target) {
       EXPECT_EQ(target, QString::fromUtf8(c.target)) << c.typed;
     } else {
@@ -62,20 +64,20 @@ TEST(LoginTarget, Table) {
 }
 
 TEST(LoginTarget, IdsLinksAndCodes) {
-  EXPECT_TRUE(home::isDeviceId("123456789"));
-  EXPECT_FALSE(home::isDeviceId("123456789\n"));
-  EXPECT_FALSE(home::isDeviceId("12345678"));
+  EXPECT_TRUE(connection::isDeviceId("123456789"));
+  EXPECT_FALSE(connection::isDeviceId("123456789\n"));
+  EXPECT_FALSE(connection::isDeviceId("12345678"));
   const std::string pin(64, 'a'), token(64, 'b');
-  const auto link = home::relayMatch(q("orvix+relay://123456789#" + pin + "." + token));
+  const auto link = connection::relayMatch(q("orvix+relay://123456789#" + pin + "." + token));
   ASSERT_TRUE(link);
   EXPECT_EQ(link->deviceId, "123456789");
   EXPECT_EQ(link->pin, q(pin));
   EXPECT_EQ(link->token, q(token));
-  EXPECT_FALSE(home::relayMatch(q("orvix+relay://123456789#" + pin + "." + token + "\n")));
-  EXPECT_EQ(home::safetyCode("1a2b3c4d5e6f7a8b" + QString(48, 'c')), "1A2B 3C4D 5E6F 7A8B");
-  EXPECT_EQ(home::safetyCode("00ff" + QString(60, '1')).left(4), "00FF");
-  EXPECT_EQ(home::groupCode("123456789", 3), "123 456 789");
-  EXPECT_EQ(home::groupCode("12345", 2), "12 34 5");
+  EXPECT_FALSE(connection::relayMatch(q("orvix+relay://123456789#" + pin + "." + token + "\n")));
+  EXPECT_EQ(connection::safetyCode("1a2b3c4d5e6f7a8b" + QString(48, 'c')), "1A2B 3C4D 5E6F 7A8B");
+  EXPECT_EQ(connection::safetyCode("00ff" + QString(60, '1')).left(4), "00FF");
+  EXPECT_EQ(connection::groupCode("123456789", 3), "123 456 789");
+  EXPECT_EQ(connection::groupCode("12345", 2), "12 34 5");
 }
 
 // One sharing host with its relay, and dial options aimed at it with short limits.
@@ -100,12 +102,12 @@ class Dial : public ::testing::Test {
   int relayDials() const { return host->connections(ShareChannel::relay_dial); }
 
   std::unique_ptr<ShareHost> host;
-  home::DialOptions dial;
+  connection::DialOptions dial;
 };
 
 TEST_F(Dial, RelayJoinThenTlsEndToEnd) {
-  auto socket = testhost::run(home::openViewerSocket(id(), pin(), dial));
-  ASSERT_TRUE(socket.ok()) << socket.error().code;
+  auto socket = testhost::run(connection::openViewerSocket(id(), pin(), dial));
+  ASSERT_TRUE(socket.ok()) << socket.error().text();
   EXPECT_EQ(socket.value()->sslConfiguration().nextNegotiatedProtocol(), "orvix-hd1");
   const auto seen = host->requests(ShareChannel::relay_dial);
   ASSERT_EQ(seen.size(), 2u);
@@ -120,33 +122,37 @@ TEST_F(Dial, RelayFaultsRetriesAndLimits) {
   struct Case {
     RelayFault fault;
     ErrorKind kind;
-    const char* code;  // state code, or nullptr for time-outs
-    int dials;         // attempts made
+    ErrorCode code;
+    int dials;  // attempts made
   };
   const std::string ok101 = "HTTP/1.1 101 Switching Protocols\r\n\r\n";
   const Case cases[] = {
-      {RelayFault::of(RelayFault::Kind::join_reply, "OK\r\n"), ErrorKind::state, "offline", 5},
-      {RelayFault::of(RelayFault::Kind::upgrade_reply, "HTTP/1.1 200 OK\r\n\r\n"), ErrorKind::state,
-       "offline", 5},
-      {RelayFault::of(RelayFault::Kind::upgrade_reply, ok101 + "OK\n"), ErrorKind::state, "offline",
+      {RelayFault::of(RelayFault::Kind::join_reply, "OK\r\n"), ErrorKind::state, ErrorCode::offline,
        5},
-      {RelayFault::of(RelayFault::Kind::close_upgrade), ErrorKind::state, "unavailable", 5},
+      {RelayFault::of(RelayFault::Kind::upgrade_reply, "HTTP/1.1 200 OK\r\n\r\n"), ErrorKind::state,
+       ErrorCode::offline, 5},
+      {RelayFault::of(RelayFault::Kind::upgrade_reply, ok101 + "OK\n"), ErrorKind::state,
+       ErrorCode::offline, 5},
+      {RelayFault::of(RelayFault::Kind::close_upgrade), ErrorKind::state, ErrorCode::unavailable,
+       5},
       {RelayFault::of(RelayFault::Kind::join_reply, "\xC3\xA9\n"), ErrorKind::state,
-       "invalid_reply", 1},
+       ErrorCode::invalid_reply, 1},
       {RelayFault::of(RelayFault::Kind::join_reply, std::string(17, 'K') + "\n"), ErrorKind::state,
-       "invalid_reply", 1},
-      {RelayFault::of(RelayFault::Kind::no_alpn), ErrorKind::state, "invalid_protocol", 1},
+       ErrorCode::invalid_reply, 1},
+      {RelayFault::of(RelayFault::Kind::no_alpn), ErrorKind::state, ErrorCode::invalid_protocol, 1},
+      // A TLS handshake that the peer ends is a TLS failure, never retried.
+      {RelayFault::of(RelayFault::Kind::no_tls), ErrorKind::tls, ErrorCode::tls_failed, 1},
+      {RelayFault::of(RelayFault::Kind::no_tls, "HTTP/1.1 400 Bad Request\r\n\r\n"), ErrorKind::tls,
+       ErrorCode::tls_failed, 1},
   };
   for (const Case& c : cases) {
     host = ShareHost::start({.relay_host = "relay.test"});
     dial.relay.port = host->relay_port();
     for (int i = 0; i < 5; ++i) host->push_relay(c.fault);
-    auto result = testhost::run(home::openViewerSocket(id(), pin(), dial));
+    auto result = testhost::run(connection::openViewerSocket(id(), pin(), dial));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, c.kind) << c.fault.bytes;
-    if (c.code) {
-      EXPECT_EQ(result.error().code, c.code) << c.fault.bytes;
-    }
+    EXPECT_EQ(result.error().code, c.code) << c.fault.bytes;
     EXPECT_EQ(relayDials(), c.dials) << c.fault.bytes;
   }
 }
@@ -154,53 +160,53 @@ TEST_F(Dial, RelayFaultsRetriesAndLimits) {
 TEST_F(Dial, SilentRelayTimesOutOnceTheWindowIsOver) {
   host->push_relay(RelayFault::of(RelayFault::Kind::silent_upgrade));
   dial.limits.retryWindow = 100ms;
-  auto result = testhost::run(home::openViewerSocket(id(), pin(), dial));
+  auto result = testhost::run(connection::openViewerSocket(id(), pin(), dial));
   EXPECT_EQ(result.error().kind, ErrorKind::timeout);
   EXPECT_EQ(relayDials(), 1);
 }
 
 TEST_F(Dial, PinMismatchOverTheRelayIsNotRetried) {
-  auto result = testhost::run(home::openViewerSocket(id(), QString(64, '0'), dial));
-  EXPECT_TRUE(result.error().isState("tls_mismatch")) << result.error().code;
+  auto result = testhost::run(connection::openViewerSocket(id(), QString(64, '0'), dial));
+  EXPECT_TRUE(result.error().isState(ErrorCode::tls_mismatch)) << result.error().text();
   EXPECT_EQ(relayDials(), 1);
 }
 
 TEST_F(Dial, CancellingEndsTheDialAndItsRetries) {
   for (int i = 0; i < 5; ++i) host->push_relay(RelayFault::of(RelayFault::Kind::close_upgrade));
   dial.limits.firstRetry = 300ms;
-  viewer::CancelSource source;
-  dial.token = viewer::CancelToken(&source);
+  connection::CancelSource source;
+  dial.token = connection::CancelToken(&source);
   QTimer::singleShot(100ms, &source, [&] { source.cancel(); });
   const auto start = std::chrono::steady_clock::now();
-  auto result = testhost::run(home::openViewerSocket(id(), pin(), dial));
-  EXPECT_TRUE(result.error().isState("closed")) << result.error().code;
+  auto result = testhost::run(connection::openViewerSocket(id(), pin(), dial));
+  EXPECT_TRUE(result.error().isState(ErrorCode::closed)) << result.error().text();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);  // no retry ran
   testhost::spin(700ms);
   EXPECT_EQ(relayDials(), 1);
 }
 
 TEST_F(Dial, LanTargetIsDialledOnce) {
-  auto refused = testhost::run(home::openViewerSocket("127.0.0.1:1", pin(), dial));
+  auto refused = testhost::run(connection::openViewerSocket("127.0.0.1:1", pin(), dial));
   EXPECT_EQ(refused.error().kind, ErrorKind::socket);
   EXPECT_EQ(refused.error().osError, 111);
-  auto invalid = testhost::run(home::openViewerSocket("8.8.8.8:80", pin(), dial));
-  EXPECT_TRUE(invalid.error().isState("invalid_endpoint"));
-  auto fingerprint = testhost::run(home::probeFingerprint(q(host->lan_target()), dial));
-  ASSERT_TRUE(fingerprint.ok()) << fingerprint.error().code;
+  auto invalid = testhost::run(connection::openViewerSocket("8.8.8.8:80", pin(), dial));
+  EXPECT_TRUE(invalid.error().isState(ErrorCode::invalid_endpoint));
+  auto fingerprint = testhost::run(connection::probeFingerprint(q(host->lan_target()), dial));
+  ASSERT_TRUE(fingerprint.ok()) << fingerprint.error().text();
   EXPECT_EQ(fingerprint.value(), pin());
-  auto relayed = testhost::run(home::probeFingerprint(id(), dial));
-  ASSERT_TRUE(relayed.ok()) << relayed.error().code;
+  auto relayed = testhost::run(connection::probeFingerprint(id(), dial));
+  ASSERT_TRUE(relayed.ok()) << relayed.error().text();
   EXPECT_EQ(relayed.value(), pin());
 }
 
 TEST_F(Dial, PasswordLogin) {
   const QString lan = q(host->lan_target());
-  auto invitation = testhost::run(home::passwordLogin(lan, pin(), "hunter2", dial));
-  ASSERT_TRUE(invitation.ok()) << invitation.error().code;
+  auto invitation = testhost::run(connection::passwordLogin(lan, pin(), "hunter2", dial));
+  ASSERT_TRUE(invitation.ok()) << invitation.error().text();
   EXPECT_EQ(invitation.value(),
             q("orvix+tls://" + host->lan_target() + "#" + host->pin() + "." + host->token()));
-  auto relayed = testhost::run(home::passwordLogin(id(), pin(), "hunter2", dial));
-  ASSERT_TRUE(relayed.ok()) << relayed.error().code;
+  auto relayed = testhost::run(connection::passwordLogin(id(), pin(), "hunter2", dial));
+  ASSERT_TRUE(relayed.ok()) << relayed.error().text();
   EXPECT_EQ(relayed.value(),
             q("orvix+relay://" + host->device_id() + "#" + host->pin() + "." + host->token()));
   const auto sent = host->requests(ShareChannel::login);
@@ -210,39 +216,42 @@ TEST_F(Dial, PasswordLogin) {
   struct Case {
     std::optional<ShareFault> fault;
     QString password;
-    const char* code;
+    ErrorCode code;
   };
   const Case cases[] = {
-      {std::nullopt, "wrong", "bad_password"},
-      {ShareFault::raw("{\"ok\":true}\n"), "hunter2", "invalid_reply"},
-      {ShareFault::raw("{\"ok\":true,\"token\":\"ABC\"}\n"), "hunter2", "invalid_reply"},
-      {ShareFault::error("rate_limited"), "hunter2", "rate_limited"},
-      {ShareFault::error("nope"), "hunter2", "bad_password"},
-      {ShareFault::raw("{\"ok\":false,\"error\":\"\xC3\xA9\"}\n"), "hunter2", "invalid_reply"},
-      {std::nullopt, QString(128, QChar(0x4E2D)), "bad_password"},  // 128 code points: sent
+      {std::nullopt, "wrong", ErrorCode::bad_password},
+      {ShareFault::raw("{\"ok\":true}\n"), "hunter2", ErrorCode::invalid_reply},
+      {ShareFault::raw("{\"ok\":true,\"token\":\"ABC\"}\n"), "hunter2", ErrorCode::invalid_reply},
+      {ShareFault::error("rate_limited"), "hunter2", ErrorCode::rate_limited},
+      {ShareFault::error("nope"), "hunter2", ErrorCode::bad_password},
+      {ShareFault::raw("{\"ok\":false,\"error\":\"\xC3\xA9\"}\n"), "hunter2",
+       ErrorCode::invalid_reply},
+      {std::nullopt, QString(128, QChar(0x4E2D)),
+       ErrorCode::bad_password},  // 128 code points: sent
   };
   for (const Case& c : cases) {
     if (c.fault) host->push_login(*c.fault);
-    auto result = testhost::run(home::passwordLogin(lan, pin(), c.password, dial));
-    EXPECT_TRUE(result.error().isState(c.code)) << c.code << " got " << result.error().code;
+    auto result = testhost::run(connection::passwordLogin(lan, pin(), c.password, dial));
+    EXPECT_TRUE(result.error().isState(c.code)) << result.error().text();
   }
   EXPECT_EQ(host->requests(ShareChannel::login).size(), 2u + std::size(cases));
 
   // Refused before any network use.
   const int before = host->connections(ShareChannel::login) + host->probes();
-  EXPECT_TRUE(testhost::run(home::passwordLogin(lan, pin(), QString(129, 'x'), dial))
+  EXPECT_TRUE(testhost::run(connection::passwordLogin(lan, pin(), QString(129, 'x'), dial))
                   .error()
-                  .isState("bad_password"));
-  EXPECT_TRUE(
-      testhost::run(home::passwordLogin(lan, pin(), "", dial)).error().isState("bad_password"));
-  EXPECT_TRUE(testhost::run(home::passwordLogin(lan, pin().toUpper(), "hunter2", dial))
+                  .isState(ErrorCode::bad_password));
+  EXPECT_TRUE(testhost::run(connection::passwordLogin(lan, pin(), "", dial))
                   .error()
-                  .isState("tls_mismatch"));
+                  .isState(ErrorCode::bad_password));
+  EXPECT_TRUE(testhost::run(connection::passwordLogin(lan, pin().toUpper(), "hunter2", dial))
+                  .error()
+                  .isState(ErrorCode::tls_mismatch));
   EXPECT_EQ(host->connections(ShareChannel::login) + host->probes(), before);
   // A certificate other than the probed one.
-  EXPECT_TRUE(testhost::run(home::passwordLogin(lan, QString(64, '0'), "hunter2", dial))
+  EXPECT_TRUE(testhost::run(connection::passwordLogin(lan, QString(64, '0'), "hunter2", dial))
                   .error()
-                  .isState("tls_mismatch"));
+                  .isState(ErrorCode::tls_mismatch));
   for (const std::string& v : host->violations()) ADD_FAILURE() << v;
 }
 

@@ -1,4 +1,4 @@
-#include "app/viewer/socket_io.h"
+#include "app/net/socket_io.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,7 +10,7 @@
 #include <QSocketNotifier>
 #include <QSslSocket>
 
-namespace viewer {
+namespace connection {
 
 void SocketDeleter::operator()(QTcpSocket* socket) const {
   if (socket == nullptr) return;
@@ -19,14 +19,14 @@ void SocketDeleter::operator()(QTcpSocket* socket) const {
 }
 
 ViewerError wakeFailure(Woken why, const Limits& limits) {
-  if (why == Woken::cancelled) return ViewerError::state("closed");
-  if (limits.overall && Clock::now() >= *limits.overall) return ViewerError::timeout();
-  return ViewerError::socket("connect_timeout", ETIMEDOUT);
+  if (why == Woken::cancelled) return ViewerError::state(ErrorCode::closed);
+  if (limits.overall && SteadyClock::now() >= *limits.overall) return ViewerError::timeout();
+  return ViewerError::socket(ErrorCode::connect_timeout, ETIMEDOUT);
 }
 
 QCoro::Task<Result<int>> connectTcp(quint32 ipv4, quint16 port, Limits limits, CancelToken token) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) co_return ViewerError::socket("socket", errno);
+  if (fd < 0) co_return ViewerError::socket(ErrorCode::socket_open, errno);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -37,7 +37,7 @@ QCoro::Task<Result<int>> connectTcp(quint32 ipv4, quint16 port, Limits limits, C
   if (errno != EINPROGRESS) {
     const int err = errno;
     ::close(fd);
-    co_return ViewerError::socket("connect", err);
+    co_return ViewerError::socket(ErrorCode::connect_failed, err);
   }
   // Writable once the connect has completed or failed.
   auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
@@ -54,7 +54,7 @@ QCoro::Task<Result<int>> connectTcp(quint32 ipv4, quint16 port, Limits limits, C
   if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &length) != 0) err = errno;
   if (err != 0) {
     ::close(fd);
-    co_return ViewerError::socket("connect", err);
+    co_return ViewerError::socket(ErrorCode::connect_failed, err);
   }
   co_return fd;
 }
@@ -66,7 +66,7 @@ Result<std::unique_ptr<Socket, SocketDeleter>> adopt(int fd) {
   std::unique_ptr<Socket, SocketDeleter> socket(new Socket);
   if (!socket->setSocketDescriptor(fd)) {
     ::close(fd);
-    return ViewerError::socket("socket_setup");
+    return ViewerError::socket(ErrorCode::socket_setup);
   }
   return socket;
 }
@@ -85,27 +85,27 @@ ViewerError socketFailure(const QAbstractSocket& socket) {
   switch (socket.error()) {
     case QAbstractSocket::RemoteHostClosedError:
     case QAbstractSocket::UnknownSocketError:
-      return ViewerError::socket("session_closed");
+      return ViewerError::socket(ErrorCode::session_closed);
     case QAbstractSocket::ConnectionRefusedError:
-      return ViewerError::socket("connection_refused", ECONNREFUSED);
+      return ViewerError::socket(ErrorCode::connection_refused, ECONNREFUSED);
     case QAbstractSocket::SocketTimeoutError:
-      return ViewerError::socket("socket_timeout", ETIMEDOUT);
+      return ViewerError::socket(ErrorCode::socket_timeout, ETIMEDOUT);
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:
     case QAbstractSocket::SslInvalidUserDataError:
-      return ViewerError::tls("tls_failed");
+      return ViewerError::tls();
     default:
-      return ViewerError::socket("socket_error");
+      return ViewerError::socket(ErrorCode::socket_error);
   }
 }
 
-QCoro::Task<Result<QByteArray>> nextChunk(QTcpSocket* socket, Deadline deadline,
+QCoro::Task<Result<QByteArray>> nextChunk(QTcpSocket* socket, TimeLimit deadline,
                                           CancelToken token) {
   QPointer<QTcpSocket> alive(socket);
   for (;;) {
-    if (!alive || !token.live()) co_return ViewerError::state("closed");
+    if (!alive || !token.live()) co_return ViewerError::state(ErrorCode::closed);
     // A peer that keeps sending never outlasts the deadline.
-    if (deadline && Clock::now() >= *deadline) co_return ViewerError::timeout();
+    if (deadline && SteadyClock::now() >= *deadline) co_return ViewerError::timeout();
     if (alive->bytesAvailable() > 0) co_return alive->readAll();
     if (alive->state() != QAbstractSocket::ConnectedState) co_return socketFailure(*alive);
     Waiter waiter(deadline, token);
@@ -117,16 +117,16 @@ QCoro::Task<Result<QByteArray>> nextChunk(QTcpSocket* socket, Deadline deadline,
   }
 }
 
-QCoro::Task<Status> writeAll(QTcpSocket* socket, const QByteArray& bytes, Deadline deadline,
+QCoro::Task<Status> writeAll(QTcpSocket* socket, const QByteArray& bytes, TimeLimit deadline,
                              CancelToken token) {
   QPointer<QTcpSocket> alive(socket);
-  if (!alive || !token.live()) co_return ViewerError::state("closed");
+  if (!alive || !token.live()) co_return ViewerError::state(ErrorCode::closed);
   if (alive->write(bytes) != bytes.size()) co_return socketFailure(*alive);
   auto* tls = qobject_cast<QSslSocket*>(socket);
   for (;;) {
-    if (!alive || !token.live()) co_return ViewerError::state("closed");
+    if (!alive || !token.live()) co_return ViewerError::state(ErrorCode::closed);
     const qint64 left = alive->bytesToWrite() + (tls != nullptr ? tls->encryptedBytesToWrite() : 0);
-    if (left == 0) co_return Done{};
+    if (left == 0) co_return Status();
     if (alive->state() != QAbstractSocket::ConnectedState) co_return socketFailure(*alive);
     Waiter waiter(deadline, token);
     waiter.on(alive.data(), &QIODevice::bytesWritten)
@@ -139,4 +139,4 @@ QCoro::Task<Status> writeAll(QTcpSocket* socket, const QByteArray& bytes, Deadli
   }
 }
 
-}  // namespace viewer
+}  // namespace connection

@@ -1,18 +1,18 @@
-#include "app/viewer/async_wait.h"
+#include "app/net/async_wait.h"
 
 #include <QCoreApplication>
 
-namespace viewer {
+namespace connection {
 
-Deadline earlier(Deadline a, Deadline b) {
+TimeLimit earlier(TimeLimit a, TimeLimit b) {
   if (!a) return b;
   if (!b) return a;
   return std::min(*a, *b);
 }
 
-Deadline after(std::chrono::milliseconds span) { return Clock::now() + span; }
+TimeLimit after(std::chrono::milliseconds span) { return SteadyClock::now() + span; }
 
-Waiter::Waiter(Deadline deadline, const CancelToken& token) : deadline_(deadline) {
+Waiter::Waiter(TimeLimit deadline, const CancelToken& token) : deadline_(deadline) {
   if (!token.live()) {
     wake(Woken::cancelled);
     return;
@@ -24,7 +24,7 @@ Waiter::Waiter(Deadline deadline, const CancelToken& token) : deadline_(deadline
                                             [this] { wake(Woken::cancelled); }));
   }
   if (deadline_) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - SteadyClock::now());
     if (left.count() <= 0) {
       wake(Woken::timeout);
       return;
@@ -58,4 +58,4 @@ void Waiter::wake(Woken why) {
       QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
-}  // namespace viewer
+}  // namespace connection

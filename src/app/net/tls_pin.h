@@ -12,13 +12,13 @@
 #include <QSslConfiguration>
 #include <QString>
 
-#include "app/viewer/async_wait.h"
-#include "app/viewer/client_native.h"
+#include "app/net/async_wait.h"
+#include "app/net/viewer_error.h"
 
 class QSslCertificate;
 class QSslSocket;
 
-namespace viewer {
+namespace connection {
 
 QString fingerprint(const QSslCertificate& certificate);
 
@@ -33,9 +33,10 @@ struct TlsParams {
 
 // Runs the client handshake on a connected, not yet encrypted socket. "tls_mismatch"
 // when the check refused the certificate, when there is none, or when its fingerprint
-// differs from the pin after the handshake; other failures as TLS or socket errors;
+// differs from the pin after the handshake; any other failure (the peer closing or
+// answering with something that is not TLS among them) a TLS error;
 // "closed" when the token ends first; a time-out after `deadline`.
-QCoro::Task<Status> handshake(QSslSocket* socket, TlsParams params, Deadline deadline,
+QCoro::Task<Status> handshake(QSslSocket* socket, TlsParams params, TimeLimit deadline,
                               CancelToken token);
 
-}  // namespace viewer
+}  // namespace connection

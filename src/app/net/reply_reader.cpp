@@ -1,17 +1,17 @@
-#include "app/viewer/reply_reader.h"
+#include "app/net/reply_reader.h"
 
 #include <cstring>
 
-#include "app/viewer/socket_io.h"
+#include "app/net/socket_io.h"
 
-namespace viewer {
+namespace connection {
 
 Status Packet::add(QByteArray buffer) {
-  if (buffer.isEmpty()) return Done{};
-  if (fragments_.size() >= kMaxFragments) return ViewerError::format("too_many_fragments");
+  if (buffer.isEmpty()) return Status();
+  if (fragments_.size() >= kMaxFragments) return ViewerError::format(ErrorCode::too_many_fragments);
   length_ += static_cast<std::size_t>(buffer.size());
   fragments_.push_back(std::move(buffer));
-  return Done{};
+  return Status();
 }
 
 bool Packet::copyInto(char* target, std::size_t capacity) const {
@@ -32,7 +32,7 @@ QByteArray Packet::smallReply() const {
   return joined;
 }
 
-QCoro::Task<Result<Packet>> readReply(QTcpSocket* socket, std::size_t limit, Deadline deadline,
+QCoro::Task<Result<Packet>> readReply(QTcpSocket* socket, std::size_t limit, TimeLimit deadline,
                                       CancelToken token) {
   Packet packet;
   for (;;) {
@@ -40,17 +40,18 @@ QCoro::Task<Result<Packet>> readReply(QTcpSocket* socket, std::size_t limit, Dea
     if (!chunk) co_return chunk.error();
     QByteArray& bytes = chunk.value();
     const auto size = static_cast<std::size_t>(bytes.size());
-    if (packet.length() + size > limit + 1) co_return ViewerError::format("input_too_large");
+    if (packet.length() + size > limit + 1)
+      co_return ViewerError::format(ErrorCode::input_too_large);
     const qsizetype feed = bytes.indexOf('\n');
     if (feed < 0) {
       if (Status added = packet.add(std::move(bytes)); !added) co_return added.error();
       continue;
     }
-    if (feed != bytes.size() - 1) co_return ViewerError::format("unexpected_reply");
+    if (feed != bytes.size() - 1) co_return ViewerError::format(ErrorCode::unexpected_reply);
     bytes.truncate(feed);  // in place: the chunk is not shared
     if (Status added = packet.add(std::move(bytes)); !added) co_return added.error();
     co_return packet;
   }
 }
 
-}  // namespace viewer
+}  // namespace connection

@@ -7,7 +7,7 @@
 
 #include <QObject>
 
-namespace viewer {
+namespace connection {
 
 class CancelSource : public QObject {
   Q_OBJECT
@@ -26,4 +26,4 @@ class CancelSource : public QObject {
   std::uint64_t generation_ = 0;
 };
 
-}  // namespace viewer
+}  // namespace connection

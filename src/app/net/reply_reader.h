@@ -9,12 +9,12 @@
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
 
-#include "app/viewer/async_wait.h"
-#include "app/viewer/client_native.h"
+#include "app/net/async_wait.h"
+#include "app/net/viewer_error.h"
 
 class QTcpSocket;
 
-namespace viewer {
+namespace connection {
 
 inline constexpr std::size_t kMaxFragments = 65'536;
 inline constexpr std::size_t kMaxReplyBytes = 41'943'040;
@@ -40,7 +40,7 @@ class Packet {
 // Reads one line of at most `limit` bytes before its line feed; the line feed must be the
 // last byte of its chunk. Errors: "input_too_large", "too_many_fragments",
 // "unexpected_reply" (format); "session_closed" and other socket errors; time-out.
-QCoro::Task<Result<Packet>> readReply(QTcpSocket* socket, std::size_t limit, Deadline deadline,
+QCoro::Task<Result<Packet>> readReply(QTcpSocket* socket, std::size_t limit, TimeLimit deadline,
                                       CancelToken token);
 
-}  // namespace viewer
+}  // namespace connection

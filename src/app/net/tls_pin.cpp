@@ -1,4 +1,4 @@
-#include "app/viewer/tls_pin.h"
+#include "app/net/tls_pin.h"
 
 #include <memory>
 
@@ -7,9 +7,9 @@
 #include <QSslCertificate>
 #include <QSslSocket>
 
-#include "app/viewer/socket_io.h"
+#include "app/net/socket_io.h"
 
-namespace viewer {
+namespace connection {
 
 QString fingerprint(const QSslCertificate& certificate) {
   return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex());
@@ -23,7 +23,7 @@ QSslConfiguration pinnedConfiguration() {
   return configuration;
 }
 
-QCoro::Task<Status> handshake(QSslSocket* socket, TlsParams params, Deadline deadline,
+QCoro::Task<Status> handshake(QSslSocket* socket, TlsParams params, TimeLimit deadline,
                               CancelToken token) {
   QPointer<QSslSocket> alive(socket);
   QSslConfiguration configuration = params.base;
@@ -47,7 +47,7 @@ QCoro::Task<Status> handshake(QSslSocket* socket, TlsParams params, Deadline dea
   std::optional<ViewerError> failure;
   for (;;) {
     if (!alive || !token.live()) {
-      failure = ViewerError::state("closed");
+      failure = ViewerError::state(ErrorCode::closed);
       break;
     }
     if (alive->isEncrypted()) break;
@@ -72,14 +72,19 @@ QCoro::Task<Status> handshake(QSslSocket* socket, TlsParams params, Deadline dea
   }
   QObject::disconnect(check);
   if (failure) {
-    if (*refused && !failure->isState("closed")) co_return ViewerError::state("tls_mismatch");
+    if (failure->isState(ErrorCode::closed)) co_return *failure;
+    if (*refused) co_return ViewerError::state(ErrorCode::tls_mismatch);
+    // The peer ending the connection or answering with something that is not TLS fails
+    // the handshake, whatever the socket reported.
+    if (failure->kind == ErrorKind::socket) co_return ViewerError::tls();
     co_return *failure;
   }
   // Checked again after the handshake, whatever the check above decided.
   const QSslCertificate peer = alive->peerCertificate();
-  if (peer.isNull()) co_return ViewerError::state("tls_mismatch");
-  if (params.pin && fingerprint(peer) != *params.pin) co_return ViewerError::state("tls_mismatch");
-  co_return Done{};
+  if (peer.isNull()) co_return ViewerError::state(ErrorCode::tls_mismatch);
+  if (params.pin && fingerprint(peer) != *params.pin)
+    co_return ViewerError::state(ErrorCode::tls_mismatch);
+  co_return Status();
 }
 
-}  // namespace viewer
+}  // namespace connection

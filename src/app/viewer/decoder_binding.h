@@ -22,12 +22,19 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "app/viewer/client_native.h"
+#include "app/net/reply_reader.h"
+#include "app/net/viewer_error.h"
 #include "app/viewer/cursor_native.h"
 #include "app/viewer/display_modes.h"
-#include "app/viewer/reply_reader.h"
 
 namespace viewer {
+
+using connection::ErrorCode;
+using connection::ErrorKind;
+using connection::Packet;
+using connection::Result;
+using connection::Status;
+using connection::ViewerError;
 
 // The host library's sound player: samples (16-bit, little-endian) and their length in
 // bytes; a null address with 0 stops playback.

@@ -1,4 +1,6 @@
-#include "app/viewer/client_raw.h"
+#include "app/viewer/decoder_binding.h"
+
+#include "app/viewer/decoder_library.h"
 
 #include <dlfcn.h>
 
@@ -29,7 +31,7 @@ nlohmann::json value(const nlohmann::json& object, const char* key) {
   return it == object.end() ? nlohmann::json() : *it;
 }
 
-ViewerError badMetadata() { return ViewerError::other("invalid_metadata"); }
+ViewerError badMetadata() { return ViewerError::other(ErrorCode::invalid_metadata); }
 
 // Pixel buffers of released images, kept for the next image of the same size: a fresh
 // 4K buffer would come from the system as untouched pages, and faulting them in costs
@@ -84,7 +86,7 @@ Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length, std
                              std::uint64_t height) {
   if (pixels == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX ||
       width * height * 4 != length) {
-    return ViewerError::format("invalid_pixel_buffer");
+    return ViewerError::format(ErrorCode::invalid_pixel_buffer);
   }
   std::uint8_t* bytes = PixelPool::instance().take(length);
   std::memcpy(bytes, pixels, length);
@@ -93,7 +95,7 @@ Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length, std
                static_cast<qsizetype>(width * 4), QImage::Format_RGBA8888, &PixelPool::give, owner);
   if (image.isNull()) {
     PixelPool::give(owner);
-    return ViewerError::format("invalid_pixel_buffer");
+    return ViewerError::format(ErrorCode::invalid_pixel_buffer);
   }
   return image;
 }
@@ -113,7 +115,7 @@ bool DecoderBinding::bind(Fn& slot, const char* name, ViewerError& error) {
   if (slot != nullptr) return true;
   slot = reinterpret_cast<Fn>(dlsym(library_, name));
   if (slot != nullptr) return true;
-  error = ViewerError::other(std::string("missing_export_") + name);
+  error = ViewerError::other(ErrorCode::missing_export, name);
   return false;
 }
 
@@ -124,11 +126,11 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
     return missing;
   }
   std::uint8_t* buffer = prepare_(packet.length());
-  if (buffer == nullptr) return ViewerError::format("invalid_input");
+  if (buffer == nullptr) return ViewerError::format(ErrorCode::invalid_input);
   packet.copyInto(reinterpret_cast<char*>(buffer), packet.length());
   const std::uint32_t status = decode_();
   const std::string_view meta(reinterpret_cast<const char*>(metadata_()), metadataLength_());
-  if (status != 1) return ViewerError::format(std::string(meta));
+  if (status != 1) return ViewerError::format(connection::decoderRefusal(meta));
 
   const nlohmann::json object = nlohmann::json::parse(meta, nullptr, false);
   if (!object.is_object()) return badMetadata();

@@ -1,4 +1,4 @@
-#include "app/home/password_login.h"
+#include "app/net/login_target.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -11,7 +11,7 @@
 #define ORVIX_RELAY_HOST "relay.velmora.local"
 #endif
 
-namespace home {
+namespace connection {
 
 bool isDeviceId(const QString& text) {
   static const QRegularExpression pattern(QStringLiteral("^[1-9][0-9]{8}\\z"));
@@ -80,4 +80,4 @@ QString safetyCode(const QString& fingerprint) {
   return groupCode(fingerprint.left(16).toUpper(), 4);
 }
 
-}  // namespace home
+}  // namespace connection

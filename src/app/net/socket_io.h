@@ -16,12 +16,12 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-#include "app/viewer/async_wait.h"
-#include "app/viewer/client_native.h"
+#include "app/net/async_wait.h"
+#include "app/net/viewer_error.h"
 
 class QSslSocket;
 
-namespace viewer {
+namespace connection {
 
 struct SocketDeleter {
   void operator()(QTcpSocket* socket) const;
@@ -33,8 +33,8 @@ using TlsSocketPtr = std::unique_ptr<QSslSocket, SocketDeleter>;
 // a time-out; past only the connect limit it is a socket error "connect_timeout" carrying
 // the OS number for "timed out".
 struct Limits {
-  Deadline overall;
-  Deadline step;
+  TimeLimit overall;
+  TimeLimit step;
 };
 
 // A non-blocking connect to address:port (IPv4). The result is the connected descriptor,
@@ -48,10 +48,11 @@ Result<TlsSocketPtr> adoptTls(int fd);
 
 // The next chunk received (never empty). The connection ending gives the socket error
 // "session_closed"; a reset or other failure a socket error of its own.
-QCoro::Task<Result<QByteArray>> nextChunk(QTcpSocket* socket, Deadline deadline, CancelToken token);
+QCoro::Task<Result<QByteArray>> nextChunk(QTcpSocket* socket, TimeLimit deadline,
+                                          CancelToken token);
 
 // Writes `bytes` and waits until the socket has handed them all to the system.
-QCoro::Task<Status> writeAll(QTcpSocket* socket, const QByteArray& bytes, Deadline deadline,
+QCoro::Task<Status> writeAll(QTcpSocket* socket, const QByteArray& bytes, TimeLimit deadline,
                              CancelToken token);
 
 // The error value of a socket that failed or ended.
@@ -60,4 +61,4 @@ ViewerError socketFailure(const QAbstractSocket& socket);
 // The error for a wait that ended without its event.
 ViewerError wakeFailure(Woken why, const Limits& limits);
 
-}  // namespace viewer
+}  // namespace connection

@@ -1,0 +1,170 @@
+#include "app/net/viewer_error.h"
+
+#include <array>
+
+namespace connection {
+
+std::string_view code(ErrorCode c) {
+  switch (c) {
+    case ErrorCode::closed:
+      return "closed";
+    case ErrorCode::client_unavailable:
+      return "client_unavailable";
+    case ErrorCode::session_changed:
+      return "session_changed";
+    case ErrorCode::invalid_endpoint:
+      return "invalid_endpoint";
+    case ErrorCode::loopback_url_required:
+      return "set_ORVIX_SOCKET_or_loopback_ORVIX_URL";
+    case ErrorCode::request_too_large:
+      return "request_too_large";
+    case ErrorCode::read_only:
+      return "read_only";
+    case ErrorCode::expired_frame:
+      return "expired_frame";
+    case ErrorCode::input_rejected:
+      return "input_rejected";
+    case ErrorCode::input_blocked:
+      return "input_blocked";
+    case ErrorCode::input_busy:
+      return "input_busy";
+    case ErrorCode::unauthorized:
+      return "unauthorized";
+    case ErrorCode::busy:
+      return "busy";
+    case ErrorCode::unavailable:
+      return "unavailable";
+    case ErrorCode::capture_failed:
+      return "capture_failed";
+    case ErrorCode::window_changed:
+      return "window_changed";
+    case ErrorCode::remote_error:
+      return "remote_error";
+    case ErrorCode::tls_mismatch:
+      return "tls_mismatch";
+    case ErrorCode::invalid_protocol:
+      return "invalid_protocol";
+    case ErrorCode::offline:
+      return "offline";
+    case ErrorCode::invalid_reply:
+      return "invalid_reply";
+    case ErrorCode::bad_password:
+      return "bad_password";
+    case ErrorCode::rate_limited:
+      return "rate_limited";
+    case ErrorCode::invalid_json:
+      return "invalid_json";
+    case ErrorCode::input_too_large:
+      return "input_too_large";
+    case ErrorCode::too_many_fragments:
+      return "too_many_fragments";
+    case ErrorCode::unexpected_reply:
+      return "unexpected_reply";
+    case ErrorCode::invalid_input:
+      return "invalid_input";
+    case ErrorCode::invalid_pixel_buffer:
+      return "invalid_pixel_buffer";
+    case ErrorCode::missing_reference:
+      return "missing_reference";
+    case ErrorCode::invalid_utf8:
+      return "invalid_utf8";
+    case ErrorCode::invalid_sequence:
+      return "invalid_sequence";
+    case ErrorCode::stale_sequence:
+      return "stale_sequence";
+    case ErrorCode::invalid_size:
+      return "invalid_size";
+    case ErrorCode::invalid_dimension:
+      return "invalid_dimension";
+    case ErrorCode::unsupported_window_size:
+      return "unsupported_window_size";
+    case ErrorCode::invalid_kind:
+      return "invalid_kind";
+    case ErrorCode::invalid_copy:
+      return "invalid_copy";
+    case ErrorCode::invalid_blocks:
+      return "invalid_blocks";
+    case ErrorCode::resync_required:
+      return "resync_required";
+    case ErrorCode::missing_metadata:
+      return "missing_metadata";
+    case ErrorCode::invalid_window:
+      return "invalid_window";
+    case ErrorCode::missing_digest:
+      return "missing_digest";
+    case ErrorCode::corrupt_frame:
+      return "corrupt_frame";
+    case ErrorCode::invalid_block:
+      return "invalid_block";
+    case ErrorCode::invalid_base64:
+      return "invalid_base64";
+    case ErrorCode::invalid_png:
+      return "invalid_png";
+    case ErrorCode::invalid_control_delta:
+      return "invalid_control_delta";
+    case ErrorCode::decoder_refused:
+      return "decoder_refused";
+    case ErrorCode::socket_open:
+      return "socket";
+    case ErrorCode::connect_failed:
+      return "connect";
+    case ErrorCode::connect_timeout:
+      return "connect_timeout";
+    case ErrorCode::socket_setup:
+      return "socket_setup";
+    case ErrorCode::session_closed:
+      return "session_closed";
+    case ErrorCode::connection_refused:
+      return "connection_refused";
+    case ErrorCode::socket_timeout:
+      return "socket_timeout";
+    case ErrorCode::socket_error:
+      return "socket_error";
+    case ErrorCode::tls_failed:
+      return "tls_failed";
+    case ErrorCode::http_failed:
+      return "http_failed";
+    case ErrorCode::http_status:
+      return "http_status";
+    case ErrorCode::timeout:
+      return "timeout";
+    case ErrorCode::library_unavailable:
+      return "library_unavailable";
+    case ErrorCode::missing_export:
+      return "missing_export";
+    case ErrorCode::invalid_metadata:
+      return "invalid_metadata";
+  }
+  return "closed";
+}
+
+ErrorCode decoderRefusal(std::string_view text) {
+  static constexpr std::array kRefusals = {
+      ErrorCode::input_too_large, ErrorCode::invalid_json,      ErrorCode::remote_error,
+      ErrorCode::invalid_utf8,    ErrorCode::invalid_sequence,  ErrorCode::stale_sequence,
+      ErrorCode::invalid_size,    ErrorCode::invalid_dimension, ErrorCode::unsupported_window_size,
+      ErrorCode::invalid_kind,    ErrorCode::invalid_copy,      ErrorCode::invalid_blocks,
+      ErrorCode::resync_required, ErrorCode::missing_metadata,  ErrorCode::invalid_window,
+      ErrorCode::missing_digest,  ErrorCode::corrupt_frame,     ErrorCode::invalid_block,
+      ErrorCode::invalid_base64,  ErrorCode::invalid_png,       ErrorCode::invalid_control_delta,
+  };
+  for (const ErrorCode refusal : kRefusals) {
+    if (code(refusal) == text) return refusal;
+  }
+  return ErrorCode::decoder_refused;
+}
+
+std::string ViewerError::text() const {
+  switch (code) {
+    case ErrorCode::http_status:
+      return "http_" + std::to_string(httpStatus);
+    case ErrorCode::missing_export:
+      return "missing_export_" + detail;
+    case ErrorCode::library_unavailable:
+      return detail.empty() ? std::string(connection::code(code)) : detail;
+    default:
+      return std::string(connection::code(code));
+  }
+}
+
+}  // namespace connection
