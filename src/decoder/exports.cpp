@@ -11,6 +11,7 @@
 #include "decoder/decoder.h"
 #include "decoder/input_buffer.h"
 #include "decoder/metadata.h"
+#include "decoder/orvix_web.h"
 
 namespace {
 

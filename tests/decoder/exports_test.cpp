@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "decoder/orvix_web.h"
 #include "decoder_fixture.h"
 
 namespace {
@@ -17,14 +18,14 @@ using standin::Rect;
 
 struct Library {
   void* handle = nullptr;
-  std::uint8_t* (*prepare)(std::size_t) = nullptr;
-  std::uint32_t (*decode)() = nullptr;
-  const std::uint8_t* (*metadata)() = nullptr;
-  std::size_t (*metadata_len)() = nullptr;
-  const std::uint8_t* (*pixels)() = nullptr;
-  const std::uint8_t* (*pcm)() = nullptr;
-  std::size_t (*pcm_len)() = nullptr;
-  void (*reset)() = nullptr;
+  orvix_web_prepare_fn prepare = nullptr;
+  orvix_web_decode_fn decode = nullptr;
+  orvix_web_bytes_fn metadata = nullptr;
+  orvix_web_length_fn metadata_len = nullptr;
+  orvix_web_bytes_fn pixels = nullptr;
+  orvix_web_bytes_fn pcm = nullptr;
+  orvix_web_length_fn pcm_len = nullptr;
+  orvix_web_reset_fn reset = nullptr;
 
   Library() {
     handle = dlopen(ORVIX_WEB_PATH, RTLD_NOW | RTLD_LOCAL);

@@ -1,6 +1,7 @@
 #include "app/viewer/decoder_binding.h"
 
 #include "app/viewer/decoder_library.h"
+#include "decoder/orvix_web.h"
 
 #include <dlfcn.h>
 
@@ -82,6 +83,17 @@ class PixelPool {
 
 }  // namespace
 
+struct DecoderBinding::Exports {
+  orvix_web_prepare_fn prepare = nullptr;
+  orvix_web_decode_fn decode = nullptr;
+  orvix_web_bytes_fn metadata = nullptr;
+  orvix_web_length_fn metadataLength = nullptr;
+  orvix_web_bytes_fn pixels = nullptr;
+  orvix_web_bytes_fn pcm = nullptr;
+  orvix_web_length_fn pcmLength = nullptr;
+  orvix_web_reset_fn reset = nullptr;
+};
+
 Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length, std::uint64_t width,
                              std::uint64_t height) {
   if (pixels == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX ||
@@ -106,7 +118,8 @@ Result<std::unique_ptr<DecoderBinding>> DecoderBinding::make() {
   return std::make_unique<DecoderBinding>(library.value());
 }
 
-DecoderBinding::DecoderBinding(void* library) : library_(library) {}
+DecoderBinding::DecoderBinding(void* library)
+    : library_(library), exports_(std::make_unique<Exports>()) {}
 
 DecoderBinding::~DecoderBinding() { stopAudio(); }
 
@@ -121,15 +134,17 @@ bool DecoderBinding::bind(Fn& slot, const char* name, ViewerError& error) {
 
 Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   ViewerError missing;
-  if (!bind(prepare_, "prepare", missing) || !bind(decode_, "decode", missing) ||
-      !bind(metadata_, "metadata", missing) || !bind(metadataLength_, "metadata_len", missing)) {
+  if (!bind(exports_->prepare, "prepare", missing) || !bind(exports_->decode, "decode", missing) ||
+      !bind(exports_->metadata, "metadata", missing) ||
+      !bind(exports_->metadataLength, "metadata_len", missing)) {
     return missing;
   }
-  std::uint8_t* buffer = prepare_(packet.length());
+  std::uint8_t* buffer = exports_->prepare(packet.length());
   if (buffer == nullptr) return ViewerError::format(ErrorCode::invalid_input);
   packet.copyInto(reinterpret_cast<char*>(buffer), packet.length());
-  const std::uint32_t status = decode_();
-  const std::string_view meta(reinterpret_cast<const char*>(metadata_()), metadataLength_());
+  const std::uint32_t status = exports_->decode();
+  const std::string_view meta(reinterpret_cast<const char*>(exports_->metadata()),
+                              exports_->metadataLength());
   if (status != 1) return ViewerError::format(connection::decoderRefusal(meta));
 
   const nlohmann::json object = nlohmann::json::parse(meta, nullptr, false);
@@ -162,10 +177,11 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   if (!audioOn) {
     stopAudio();
   } else if (audio_ != nullptr) {
-    if (!bind(pcm_, "pcm", missing) || !bind(pcmLength_, "pcm_len", missing)) return missing;
-    const std::size_t length = pcmLength_();
+    if (!bind(exports_->pcm, "pcm", missing) || !bind(exports_->pcmLength, "pcm_len", missing))
+      return missing;
+    const std::size_t length = exports_->pcmLength();
     if (length > 0) {
-      audio_(pcm_(), static_cast<std::int32_t>(static_cast<std::uint32_t>(length)));
+      audio_(exports_->pcm(), static_cast<std::int32_t>(static_cast<std::uint32_t>(length)));
     }
   }
 
@@ -194,10 +210,10 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   if (inputOk != object.end() && inputOk->is_boolean()) frame.inputOk = inputOk->get<bool>();
 
   if (frame.kind != QLatin1String("same")) {
-    if (!bind(pixels_, "pixels", missing)) return missing;
+    if (!bind(exports_->pixels, "pixels", missing)) return missing;
     const std::uint64_t w = width->get<std::uint64_t>();
     const std::uint64_t h = height->get<std::uint64_t>();
-    frame.image = imageFromRgba(pixels_(), static_cast<std::size_t>(w * h * 4), w, h);
+    frame.image = imageFromRgba(exports_->pixels(), static_cast<std::size_t>(w * h * 4), w, h);
   }
   return frame;
 }
@@ -208,7 +224,7 @@ void DecoderBinding::reset() {
   cursors_.clear();
   inputLane_.reset();
   ViewerError missing;
-  if (bind(reset_, "reset", missing)) reset_();
+  if (bind(exports_->reset, "reset", missing)) exports_->reset();
 }
 
 bool DecoderBinding::startAudio() {

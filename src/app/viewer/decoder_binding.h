@@ -91,22 +91,18 @@ class DecoderBinding {
   bool soundModes() const { return soundModes_; }
 
  private:
-  // Looks an export up on its first use; false (and an error) when it is missing.
+  // The library's entry points, each looked up on its first use (decoder_binding.cpp).
+  struct Exports;
+  // The entry point in `slot`, looked up when still unbound; false (and an error) when
+  // the library lacks it.
   template <class Fn>
   bool bind(Fn& slot, const char* name, ViewerError& error);
 
   std::optional<std::string> inputLane_;
   void* library_;
-  std::uint8_t* (*prepare_)(std::size_t) = nullptr;
-  std::uint32_t (*decode_)() = nullptr;
-  const std::uint8_t* (*metadata_)() = nullptr;
-  std::size_t (*metadataLength_)() = nullptr;
-  const std::uint8_t* (*pixels_)() = nullptr;
-  const std::uint8_t* (*pcm_)() = nullptr;
-  std::size_t (*pcmLength_)() = nullptr;
+  std::unique_ptr<Exports> exports_;
   SoundSink audio_ = nullptr;
   bool soundModes_ = false;
-  void (*reset_)() = nullptr;
   CursorCache cursors_;
 };
 
