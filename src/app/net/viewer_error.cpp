@@ -1,7 +1,5 @@
 #include "app/net/viewer_error.h"
 
-#include <array>
-
 namespace connection {
 
 std::string_view code(ErrorCode c) {
@@ -66,44 +64,10 @@ std::string_view code(ErrorCode c) {
       return "invalid_pixel_buffer";
     case ErrorCode::missing_reference:
       return "missing_reference";
-    case ErrorCode::invalid_utf8:
-      return "invalid_utf8";
-    case ErrorCode::invalid_sequence:
-      return "invalid_sequence";
-    case ErrorCode::stale_sequence:
-      return "stale_sequence";
-    case ErrorCode::invalid_size:
-      return "invalid_size";
-    case ErrorCode::invalid_dimension:
-      return "invalid_dimension";
-    case ErrorCode::unsupported_window_size:
-      return "unsupported_window_size";
-    case ErrorCode::invalid_kind:
-      return "invalid_kind";
-    case ErrorCode::invalid_copy:
-      return "invalid_copy";
-    case ErrorCode::invalid_blocks:
-      return "invalid_blocks";
-    case ErrorCode::resync_required:
-      return "resync_required";
-    case ErrorCode::missing_metadata:
-      return "missing_metadata";
-    case ErrorCode::invalid_window:
-      return "invalid_window";
-    case ErrorCode::missing_digest:
-      return "missing_digest";
-    case ErrorCode::corrupt_frame:
-      return "corrupt_frame";
-    case ErrorCode::invalid_block:
-      return "invalid_block";
-    case ErrorCode::invalid_base64:
-      return "invalid_base64";
-    case ErrorCode::invalid_png:
-      return "invalid_png";
-    case ErrorCode::invalid_control_delta:
-      return "invalid_control_delta";
     case ErrorCode::decoder_refused:
       return "decoder_refused";
+    case ErrorCode::invalid_utf8:
+      return "invalid_utf8";
     case ErrorCode::socket_open:
       return "socket";
     case ErrorCode::connect_failed:
@@ -138,20 +102,17 @@ std::string_view code(ErrorCode c) {
   return "closed";
 }
 
-ErrorCode decoderRefusal(std::string_view text) {
-  static constexpr std::array kRefusals = {
-      ErrorCode::input_too_large, ErrorCode::invalid_json,      ErrorCode::remote_error,
-      ErrorCode::invalid_utf8,    ErrorCode::invalid_sequence,  ErrorCode::stale_sequence,
-      ErrorCode::invalid_size,    ErrorCode::invalid_dimension, ErrorCode::unsupported_window_size,
-      ErrorCode::invalid_kind,    ErrorCode::invalid_copy,      ErrorCode::invalid_blocks,
-      ErrorCode::resync_required, ErrorCode::missing_metadata,  ErrorCode::invalid_window,
-      ErrorCode::missing_digest,  ErrorCode::corrupt_frame,     ErrorCode::invalid_block,
-      ErrorCode::invalid_base64,  ErrorCode::invalid_png,       ErrorCode::invalid_control_delta,
-  };
-  for (const ErrorCode refusal : kRefusals) {
-    if (code(refusal) == text) return refusal;
+ViewerError ViewerError::decoderRefusal(std::string_view text) {
+  ViewerError error = format(ErrorCode::decoder_refused);
+  if (text == connection::code(ErrorCode::invalid_utf8)) return format(ErrorCode::invalid_utf8);
+  // The refusal codes are the decoder's own, from its first to its last.
+  for (auto e = static_cast<int>(decoder::Error::input_too_large);
+       e <= static_cast<int>(decoder::Error::invalid_control_delta); ++e) {
+    if (decoder::code(static_cast<decoder::Error>(e)) == text) {
+      error.refusal = static_cast<decoder::Error>(e);
+    }
   }
-  return ErrorCode::decoder_refused;
+  return error;
 }
 
 std::string ViewerError::text() const {
@@ -162,6 +123,9 @@ std::string ViewerError::text() const {
       return "missing_export_" + detail;
     case ErrorCode::library_unavailable:
       return detail.empty() ? std::string(connection::code(code)) : detail;
+    case ErrorCode::decoder_refused:
+      if (refusal != decoder::Error::none) return std::string(decoder::code(refusal));
+      return std::string(connection::code(code));
     default:
       return std::string(connection::code(code));
   }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "decoder/error.h"
 #include "result/result.h"
 
 namespace connection {
@@ -64,26 +65,10 @@ enum class ErrorCode : std::uint8_t {
   invalid_input,
   invalid_pixel_buffer,
   missing_reference,
-  // The decoder library's refusals (its metadata text on a refused frame).
-  invalid_utf8,
-  invalid_sequence,
-  stale_sequence,
-  invalid_size,
-  invalid_dimension,
-  unsupported_window_size,
-  invalid_kind,
-  invalid_copy,
-  invalid_blocks,
-  resync_required,
-  missing_metadata,
-  invalid_window,
-  missing_digest,
-  corrupt_frame,
-  invalid_block,
-  invalid_base64,
-  invalid_png,
-  invalid_control_delta,
-  decoder_refused,  // a refusal text this build does not know
+  // The decoder library refused the frame: its code is in ViewerError::refusal (none
+  // when the library's text was not one of the decoder's codes).
+  decoder_refused,
+  invalid_utf8,  // the library refused a reply that is not UTF-8
   // Sockets.
   socket_open,
   connect_failed,
@@ -108,35 +93,35 @@ enum class ErrorCode : std::uint8_t {
 // as their family name (ViewerError::text() adds the status or the detail).
 std::string_view code(ErrorCode c);
 
-// The decoder refusal with this metadata text, or decoder_refused when none has it.
-ErrorCode decoderRefusal(std::string_view text);
-
 struct ViewerError {
   ErrorKind kind = ErrorKind::other;
   ErrorCode code = ErrorCode::closed;
-  std::optional<int> osError;  // socket errors only, when the OS reported one
-  int httpStatus = 0;          // http_status only
-  std::string detail;          // library_unavailable and missing_export only
+  std::optional<int> osError;                     // socket errors only, when the OS reported one
+  int httpStatus = 0;                             // http_status only
+  decoder::Error refusal = decoder::Error::none;  // decoder_refused only
+  std::string detail;                             // library_unavailable and missing_export only
 
-  static ViewerError state(ErrorCode c) { return {ErrorKind::state, c, {}, 0, {}}; }
-  static ViewerError format(ErrorCode c) { return {ErrorKind::format, c, {}, 0, {}}; }
+  static ViewerError state(ErrorCode c) { return {ErrorKind::state, c, {}, 0, {}, {}}; }
+  static ViewerError format(ErrorCode c) { return {ErrorKind::format, c, {}, 0, {}, {}}; }
   static ViewerError socket(ErrorCode c, std::optional<int> os = {}) {
-    return {ErrorKind::socket, c, os, 0, {}};
+    return {ErrorKind::socket, c, os, 0, {}, {}};
   }
-  static ViewerError tls() { return {ErrorKind::tls, ErrorCode::tls_failed, {}, 0, {}}; }
+  static ViewerError tls() { return {ErrorKind::tls, ErrorCode::tls_failed, {}, 0, {}, {}}; }
   static ViewerError http(ErrorCode c, int status = 0) {
-    return {ErrorKind::http, c, {}, status, {}};
+    return {ErrorKind::http, c, {}, status, {}, {}};
   }
-  static ViewerError timeout() { return {ErrorKind::timeout, ErrorCode::timeout, {}, 0, {}}; }
+  static ViewerError timeout() { return {ErrorKind::timeout, ErrorCode::timeout, {}, 0, {}, {}}; }
+  // The format error for the decoder library's refusal text (its metadata).
+  static ViewerError decoderRefusal(std::string_view text);
   static ViewerError other(ErrorCode c, std::string detail = {}) {
-    return {ErrorKind::other, c, {}, 0, std::move(detail)};
+    return {ErrorKind::other, c, {}, 0, {}, std::move(detail)};
   }
 
   bool is(ErrorKind k, ErrorCode c) const { return kind == k && code == c; }
   bool isState(ErrorCode c) const { return is(ErrorKind::state, c); }
 
   // The code as text for logs and tests: "http_404", "missing_export_pcm", the loader's
-  // message, else code(code).
+  // message, the decoder's refusal code, else code(code).
   std::string text() const;
 };
 

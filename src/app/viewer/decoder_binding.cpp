@@ -145,7 +145,7 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   const std::uint32_t status = exports_->decode();
   const std::string_view meta(reinterpret_cast<const char*>(exports_->metadata()),
                               exports_->metadataLength());
-  if (status != 1) return ViewerError::format(connection::decoderRefusal(meta));
+  if (status != 1) return ViewerError::decoderRefusal(meta);
 
   const nlohmann::json object = nlohmann::json::parse(meta, nullptr, false);
   if (!object.is_object()) return badMetadata();

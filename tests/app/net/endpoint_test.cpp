@@ -83,6 +83,29 @@ TEST_F(Environment, EndpointPrefersSocketEvenWhenEmpty) {
   EXPECT_EQ(connection::endpointFromEnvironment(), QString("orvix://x"));
 }
 
+TEST(ViewerError, DecoderRefusalTexts) {
+  struct Case {
+    const char* text;
+    ErrorCode code;
+    decoder::Error refusal;
+  };
+  const Case cases[] = {
+      {"resync_required", ErrorCode::decoder_refused, decoder::Error::resync_required},
+      {"input_too_large", ErrorCode::decoder_refused, decoder::Error::input_too_large},
+      {"invalid_control_delta", ErrorCode::decoder_refused, decoder::Error::invalid_control_delta},
+      {"invalid_utf8", ErrorCode::invalid_utf8, decoder::Error::none},
+      {"", ErrorCode::decoder_refused, decoder::Error::none},
+      {"something_new", ErrorCode::decoder_refused, decoder::Error::none},
+  };
+  for (const Case& c : cases) {
+    const ViewerError error = ViewerError::decoderRefusal(c.text);
+    EXPECT_EQ(error.kind, ErrorKind::format) << c.text;
+    EXPECT_EQ(error.code, c.code) << c.text;
+    EXPECT_EQ(error.refusal, c.refusal) << c.text;
+  }
+  EXPECT_EQ(ViewerError::decoderRefusal("resync_required").text(), "resync_required");
+}
+
 TEST(ConnectionError, MapsEveryKind) {
   struct Case {
     ViewerError error;
@@ -126,7 +149,7 @@ TEST(ConnectionError, MapsEveryKind) {
       {ViewerError::socket(ErrorCode::session_closed), noHost},
       {ViewerError::socket(ErrorCode::socket_error, 104), noHost},
       {ViewerError::http(ErrorCode::http_status, 302), noHost},
-      {ViewerError::format(ErrorCode::resync_required), "画面数据异常，正在请求完整画面。"},
+      {ViewerError::decoderRefusal("resync_required"), "画面数据异常，正在请求完整画面。"},
       {ViewerError::other(ErrorCode::library_unavailable, "dlopen failed"), fallback},
   };
   for (const Case& c : cases) {
