@@ -1,4 +1,4 @@
-// Waiting inside the viewer's coroutines on the UI event loop.
+// Waiting inside the application's coroutines on the UI event loop.
 //
 // Waiter suspends one coroutine until the first of: a watched signal, the destruction of a
 // watched object, a deadline, or a cancellation. It always resumes — nothing it watches

@@ -1,4 +1,4 @@
-// The viewer's TCP plumbing on the UI event loop: an IPv4 connect that keeps the OS error
+// The application's TCP plumbing on the UI event loop: an IPv4 connect that keeps the OS error
 // number of a failure (Qt folds several into one), adopting the connected descriptor into a
 // QTcpSocket or QSslSocket, reading the next chunk and writing until flushed.
 //
