@@ -11,6 +11,7 @@ packages=(
   libssl-dev libspng-dev liblz4-dev zlib1g-dev
   librust-blake3-dev b3sum
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libgl-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-xfixes0-dev xvfb
 )
 
 # Node.js and npm for the MCP SDK end-to-end test; a Node already on PATH (a newer one from

@@ -1,0 +1,144 @@
+#include "host/x11/capture.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+
+#include <cstring>
+
+namespace host::x11 {
+
+namespace {
+
+// Requests stay below the server's maximum request length for GetImage replies.
+constexpr std::uint32_t kPlainBandBytes = 4u << 20;
+
+bool trueColour32(Display& display) {
+  const xcb_setup_t* setup = xcb_get_setup(display.connection());
+  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || display.depth() != 24) return false;
+  bool bpp32 = false;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0; xcb_format_next(&f)) {
+    if (f.data->depth == 24) bpp32 = f.data->bits_per_pixel == 32;
+  }
+  if (!bpp32) return false;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+  for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem > 0; xcb_depth_next(&d)) {
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
+      if (v.data->visual_id != screen->root_visual) continue;
+      return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000 &&
+             v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
+    }
+  }
+  return false;
+}
+
+bool inside(const Display& display, const Area& area) {
+  return area.width >= 1 && area.height >= 1 && area.x >= 0 && area.y >= 0 &&
+         static_cast<std::uint64_t>(area.x) + area.width <= display.width() &&
+         static_cast<std::uint64_t>(area.y) + area.height <= display.height();
+}
+
+}  // namespace
+
+void bgrxToRgb(const std::uint8_t* bgrx, std::size_t pixels, std::uint8_t* rgb) {
+  for (std::size_t i = 0; i < pixels; ++i) {
+    rgb[3 * i] = bgrx[4 * i + 2];
+    rgb[3 * i + 1] = bgrx[4 * i + 1];
+    rgb[3 * i + 2] = bgrx[4 * i];
+  }
+}
+
+Result<std::unique_ptr<Capture>> Capture::make(Display& display, bool useShm) {
+  if (!trueColour32(display)) return X11Error::unsupported_visual;
+  std::unique_ptr<Capture> capture(new Capture(display));
+  if (useShm) {
+    const xcb_query_extension_reply_t* shm =
+        xcb_get_extension_data(display.connection(), &xcb_shm_id);
+    if (shm != nullptr && shm->present) {
+      capture->attachShm(std::size_t{display.width()} * display.height() * 4);
+    }
+  }
+  return capture;
+}
+
+Capture::~Capture() { detachShm(); }
+
+bool Capture::attachShm(std::size_t bytes) {
+  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return false;
+  void* memory = shmat(id, nullptr, SHM_RDONLY);
+  if (memory == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
+    return false;
+  }
+  xcb_connection_t* c = display_.connection();
+  const xcb_shm_seg_t segment = xcb_generate_id(c);
+  ReplyPtr<xcb_generic_error_t> error(
+      xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), 1)));
+  // Marked for removal now: it goes away once both sides have detached.
+  shmctl(id, IPC_RMID, nullptr);
+  if (error) {
+    shmdt(memory);
+    return false;
+  }
+  segment_ = segment;
+  memory_ = memory;
+  capacity_ = bytes;
+  return true;
+}
+
+void Capture::detachShm() {
+  if (segment_ == 0) return;
+  xcb_shm_detach(display_.connection(), segment_);
+  xcb_flush(display_.connection());
+  shmdt(memory_);
+  segment_ = 0;
+  memory_ = nullptr;
+  capacity_ = 0;
+}
+
+Status Capture::grab(const Area& area, std::vector<std::uint8_t>& rgb) {
+  if (!inside(display_, area)) return X11Error::outside_screen;
+  rgb.resize(std::size_t{area.width} * area.height * 3);
+  if (segment_ != 0) {
+    if (grabShm(area, rgb)) return {};
+    detachShm();  // the server refused the segment: plain requests from now on
+  }
+  return grabPlain(area, rgb);
+}
+
+Status Capture::grabShm(const Area& area, std::vector<std::uint8_t>& rgb) {
+  xcb_connection_t* c = display_.connection();
+  const auto cookie = xcb_shm_get_image(
+      c, display_.root(), static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+      static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), ~0u,
+      XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);
+  ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
+  if (!reply) return X11Error::request_failed;
+  bgrxToRgb(static_cast<const std::uint8_t*>(memory_), std::size_t{area.width} * area.height,
+            rgb.data());
+  return {};
+}
+
+Status Capture::grabPlain(const Area& area, std::vector<std::uint8_t>& rgb) {
+  xcb_connection_t* c = display_.connection();
+  const std::uint32_t rowsPerBand = std::max<std::uint32_t>(1, kPlainBandBytes / (area.width * 4));
+  for (std::uint32_t row = 0; row < area.height; row += rowsPerBand) {
+    const std::uint32_t rows = std::min(rowsPerBand, area.height - row);
+    const auto cookie = xcb_get_image(
+        c, XCB_IMAGE_FORMAT_Z_PIXMAP, display_.root(), static_cast<std::int16_t>(area.x),
+        static_cast<std::int16_t>(area.y + static_cast<std::int32_t>(row)),
+        static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(rows), ~0u);
+    ReplyPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(c, cookie, nullptr));
+    if (!reply) return X11Error::request_failed;
+    const std::size_t pixels = std::size_t{area.width} * rows;
+    if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < pixels * 4) {
+      return X11Error::request_failed;
+    }
+    bgrxToRgb(xcb_get_image_data(reply.get()), pixels,
+              rgb.data() + std::size_t{row} * area.width * 3);
+  }
+  return {};
+}
+
+}  // namespace host::x11

@@ -1,0 +1,56 @@
+// Pictures of the X screen: an area of the root window as tightly packed RGB rows (3 bytes
+// a pixel, top row first), the canvas format of the frame encoder.
+//
+// A Capture reads through a MIT-SHM segment when the server offers one (one copy, no
+// socket traffic), else with plain GetImage requests. It owns its segment and detaches it
+// when destroyed; it must not outlive its Display. One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/x11/display.h"
+
+namespace host::x11 {
+
+struct Area {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+class Capture {
+ public:
+  // Fails with unsupported_visual unless the screen is 24-bit true colour in 32-bit
+  // pixels (the X servers of today). With `useShm` false, GetImage only.
+  static Result<std::unique_ptr<Capture>> make(Display& display, bool useShm = true);
+  ~Capture();
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  // The pixels of `area` of the root window into `rgb` (resized to width × height × 3).
+  // outside_screen unless the area is non-empty and inside the screen.
+  Status grab(const Area& area, std::vector<std::uint8_t>& rgb);
+
+  bool sharedMemory() const { return segment_ != 0; }
+
+ private:
+  explicit Capture(Display& display) : display_(display) {}
+  bool attachShm(std::size_t bytes);
+  void detachShm();
+  Status grabShm(const Area& area, std::vector<std::uint8_t>& rgb);
+  Status grabPlain(const Area& area, std::vector<std::uint8_t>& rgb);
+
+  Display& display_;
+  std::uint32_t segment_ = 0;  // xcb_shm_seg_t, 0 when none
+  void* memory_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// Converts `pixels` of 32-bit little-endian X pixels (blue, green, red, unused) into
+// RGB bytes.
+void bgrxToRgb(const std::uint8_t* bgrx, std::size_t pixels, std::uint8_t* rgb);
+
+}  // namespace host::x11

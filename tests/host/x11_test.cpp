@@ -1,0 +1,236 @@
+// The X11 layer against a private Xvfb: windows and titles, monitors, pictures through
+// shared memory and plain requests, synthetic input and the cursor shape.
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/addresses.h"
+#include "host/x11/capture.h"
+#include "host/x11/cursor.h"
+#include "host/x11/display.h"
+#include "host/x11/input.h"
+#include "host/x11/monitors.h"
+#include "host/x11/windows.h"
+#include "xvfb_server.h"
+
+namespace {
+
+using host::x11::Area;
+using host::x11::Display;
+using host::x11::X11Error;
+
+// The test pattern's RGB value at (x, y).
+std::uint8_t red(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x * 7 + y); }
+std::uint8_t green(std::uint32_t, std::uint32_t y) { return static_cast<std::uint8_t>(y * 5); }
+std::uint8_t blue(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x ^ y); }
+
+class X11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    auto opened = Display::open(server.display());
+    ASSERT_TRUE(opened.ok());
+    display = std::move(opened.value());
+  }
+
+  // A mapped top-level window at (x, y) showing the test pattern, with a UTF-8 title.
+  xcb_window_t window(std::int16_t x, std::int16_t y, std::uint16_t w, std::uint16_t h,
+                      const std::string& title, bool map = true) {
+    xcb_connection_t* c = display->connection();
+    const xcb_window_t id = xcb_generate_id(c);
+    const std::uint32_t values[] = {
+        1, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_KEY_PRESS};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, display->root(), x, y, w, h, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, display->atom("_NET_WM_NAME"),
+                        display->atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(title.size()),
+                        title.data());
+    if (map) {
+      xcb_map_window(c, id);
+      paint(id, w, h);
+    }
+    display->sync();
+    return id;
+  }
+
+  void paint(xcb_window_t id, std::uint16_t w, std::uint16_t h) {
+    xcb_connection_t* c = display->connection();
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, id, 0, nullptr);
+    std::vector<std::uint8_t> bgrx(std::size_t{w} * h * 4);
+    for (std::uint32_t yy = 0; yy < h; ++yy) {
+      for (std::uint32_t xx = 0; xx < w; ++xx) {
+        std::uint8_t* p = &bgrx[(std::size_t{yy} * w + xx) * 4];
+        p[0] = blue(xx, yy);
+        p[1] = green(xx, yy);
+        p[2] = red(xx, yy);
+      }
+    }
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, w, h, 0, 0, 0, 24,
+                  static_cast<std::uint32_t>(bgrx.size()), bgrx.data());
+    xcb_free_gc(c, gc);
+  }
+
+  bool showsPattern(const std::vector<std::uint8_t>& rgb, std::uint32_t w, std::uint32_t h) {
+    for (std::uint32_t yy = 0; yy < h; ++yy) {
+      for (std::uint32_t xx = 0; xx < w; ++xx) {
+        const std::uint8_t* p = &rgb[(std::size_t{yy} * w + xx) * 3];
+        if (p[0] != red(xx, yy) || p[1] != green(xx, yy) || p[2] != blue(xx, yy)) return false;
+      }
+    }
+    return true;
+  }
+
+  // The next event of `type` within the events already queued after a round trip.
+  bool received(std::uint8_t type) {
+    display->sync();
+    while (xcb_generic_event_t* event = xcb_poll_for_event(display->connection())) {
+      const bool match = (event->response_type & 0x7F) == type;
+      std::free(event);
+      if (match) return true;
+    }
+    return false;
+  }
+
+  hosttest::XvfbServer server;
+  std::unique_ptr<Display> display;
+};
+
+TEST(X11Display, UnreachableServerIsAnError) {
+  auto opened = Display::open(":65001");
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(), X11Error::no_display);
+}
+
+TEST_F(X11, ListsWindowsWithTitlesAndWhetherTheyFit) {
+  const xcb_window_t shown = window(20, 30, 100, 80, "Fenster ✓ 窗口");
+  const xcb_window_t hidden = window(0, 0, 50, 50, "hidden", false);
+  const xcb_window_t huge = window(0, 0, 3841, 10, "huge");
+
+  auto listed = host::x11::listWindows(*display);
+  ASSERT_TRUE(listed.ok());
+  int seen = 0;
+  for (const auto& w : listed.value()) {
+    if (w.xid == shown) {
+      ++seen;
+      EXPECT_EQ(w.title, "Fenster ✓ 窗口");
+      EXPECT_EQ(w.x, 20);
+      EXPECT_EQ(w.y, 30);
+      EXPECT_EQ(w.width, 100u);
+      EXPECT_EQ(w.height, 80u);
+      EXPECT_TRUE(w.fits());
+    } else if (w.xid == hidden) {
+      ++seen;
+      EXPECT_FALSE(w.mapped);
+      EXPECT_FALSE(w.fits());
+    } else if (w.xid == huge) {
+      ++seen;
+      EXPECT_TRUE(w.mapped);
+      EXPECT_FALSE(w.fits());
+    }
+  }
+  EXPECT_EQ(seen, 3);
+
+  // A window manager's client list takes precedence over the window tree.
+  const xcb_window_t only[] = {shown};
+  xcb_change_property(display->connection(), XCB_PROP_MODE_REPLACE, display->root(),
+                      display->atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 1, only);
+  display->sync();
+  listed = host::x11::listWindows(*display);
+  ASSERT_TRUE(listed.ok());
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->front().xid, shown);
+
+  xcb_destroy_window(display->connection(), hidden);
+  display->sync();
+  EXPECT_EQ(host::x11::describeWindow(*display, hidden).error(), X11Error::window_gone);
+}
+
+TEST_F(X11, OneMonitorCoveringTheScreen) {
+  auto monitors = host::x11::listMonitors(*display);
+  ASSERT_TRUE(monitors.ok());
+  ASSERT_EQ(monitors->size(), 1u);
+  const auto& m = monitors->front();
+  EXPECT_TRUE(m.primary);
+  EXPECT_EQ(m.width, 640u);
+  EXPECT_EQ(m.height, 480u);
+  EXPECT_EQ(m.x, 0);
+  EXPECT_EQ(m.y, 0);
+}
+
+TEST_F(X11, CapturesThePixelsThroughSharedMemoryAndPlainRequests) {
+  window(20, 30, 100, 80, "pattern");
+  for (const bool shm : {true, false}) {
+    auto capture = host::x11::Capture::make(*display, shm);
+    ASSERT_TRUE(capture.ok());
+    EXPECT_EQ(capture.value()->sharedMemory(), shm);
+    std::vector<std::uint8_t> rgb;
+    ASSERT_TRUE(capture.value()->grab(Area{20, 30, 100, 80}, rgb).ok());
+    ASSERT_EQ(rgb.size(), 100u * 80u * 3u);
+    EXPECT_TRUE(showsPattern(rgb, 100, 80)) << (shm ? "shm" : "plain");
+
+    const Area outside[] = {{0, 0, 0, 10}, {-1, 0, 10, 10}, {600, 0, 41, 10}, {0, 470, 10, 11}};
+    for (const Area& a : outside) {
+      EXPECT_EQ(capture.value()->grab(a, rgb).error(), X11Error::outside_screen);
+    }
+    std::vector<std::uint8_t> whole;
+    ASSERT_TRUE(capture.value()->grab(Area{0, 0, 640, 480}, whole).ok());
+    EXPECT_EQ(whole.size(), 640u * 480u * 3u);
+  }
+}
+
+TEST_F(X11, ReplaysPointerButtonsAndKeys) {
+  const xcb_window_t target = window(20, 30, 100, 80, "input");
+  auto input = host::x11::Input::make(*display);
+  ASSERT_TRUE(input.ok());
+  ASSERT_TRUE(input.value()->movePointer(50, 60).ok());
+  display->sync();
+  host::x11::ReplyPtr<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(
+      display->connection(), xcb_query_pointer(display->connection(), display->root()), nullptr));
+  ASSERT_TRUE(pointer);
+  EXPECT_EQ(pointer->root_x, 50);
+  EXPECT_EQ(pointer->root_y, 60);
+  EXPECT_EQ(pointer->child, target);
+  EXPECT_EQ(input.value()->movePointer(640, 0).error(), X11Error::outside_screen);
+
+  received(XCB_BUTTON_PRESS);  // drop what came before
+  ASSERT_TRUE(input.value()->button(1, true).ok());
+  ASSERT_TRUE(input.value()->button(1, false).ok());
+  EXPECT_TRUE(received(XCB_BUTTON_PRESS));
+
+  xcb_set_input_focus(display->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, target,
+                      XCB_CURRENT_TIME);
+  const auto a = input.value()->keycodeFor(0x61);  // XK_a
+  ASSERT_TRUE(a.has_value());
+  ASSERT_TRUE(input.value()->key(*a, true).ok());
+  ASSERT_TRUE(input.value()->key(*a, false).ok());
+  EXPECT_TRUE(received(XCB_KEY_PRESS));
+  EXPECT_FALSE(input.value()->keycodeFor(0x10FFFF).has_value());
+}
+
+TEST_F(X11, CursorShapeAndPosition) {
+  auto input = host::x11::Input::make(*display);
+  ASSERT_TRUE(input.ok());
+  ASSERT_TRUE(input.value()->movePointer(11, 12).ok());
+  display->sync();
+  auto shape = host::x11::currentCursor(*display);
+  ASSERT_TRUE(shape.ok());
+  EXPECT_EQ(shape->x, 11);
+  EXPECT_EQ(shape->y, 12);
+  EXPECT_EQ(shape->argb.size(), std::size_t{shape->width} * shape->height);
+}
+
+TEST(HostAddresses, NoLoopbackAndNoRepeats) {
+  const auto addresses = host::localAddresses();
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    EXPECT_NE(addresses[i].value >> 24, 127u) << addresses[i].text;
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(addresses[i].value, addresses[j].value);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// A private X server for a test: Xvfb on a display number it picks itself (-displayfd),
+// listening on no TCP port, stopped when the object goes away.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+extern char** environ;
+
+namespace hosttest {
+
+class XvfbServer {
+ public:
+  // `screen` as Xvfb takes it: "640x480x24".
+  explicit XvfbServer(const std::string& screen = "640x480x24") {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string screen_arg = screen;
+    const char* argv[] = {"Xvfb",      "-displayfd", "3",    "-screen", "0", screen_arg.c_str(),
+                          "-nolisten", "tcp",        nullptr};
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) !=
+        0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[1]);
+    char text[16] = {};
+    std::size_t got = 0;
+    while (pid_ > 0 && got + 1 < sizeof text) {
+      const ssize_t n = read(pipe_fds[0], text + got, 1);
+      if (n <= 0 || text[got] == '\n') break;
+      ++got;
+    }
+    close(pipe_fds[0]);
+    if (got > 0) display_ = ":" + std::string(text, got);
+  }
+  ~XvfbServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  // ":N", or empty when the server did not start.
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace hosttest
