@@ -1,7 +1,7 @@
 // Strip-wise PNG encoder on ISA-L's deflate, chosen by benchmark on screen pictures (see
-// bench/png_bench.cpp): about five times the speed of zlib level 1 with smaller files,
-// where libdeflate is no faster than zlib here, and it can end a part on a byte boundary,
-// which libdeflate cannot.
+// bench/png_bench.cpp): about five times the speed of zlib level 1, with smaller files.
+// libdeflate is no faster than zlib level 1 on these rows, and it cannot end a part on a
+// byte boundary without ending the stream, which the strips need.
 #include "png/strip_encoder.h"
 
 #include <isa-l/crc.h>
@@ -23,7 +23,7 @@ namespace png {
 namespace {
 
 constexpr std::size_t kStripBytes = 256 * 1024;
-constexpr std::size_t kHashJobs = 4;
+constexpr std::size_t kHashJobs = 4;  // fingerprinting is cheap: a few threads suffice
 constexpr std::uint32_t kMaxDimension = 0x7fff'ffff;  // PNG's limit for width and height
 constexpr std::size_t kMaxChunkData = 0x7fff'ffff;
 constexpr int kLevel = 2;  // as fast as level 1 here and a little smaller; 3 is 6x slower
