@@ -4,6 +4,9 @@
 // and 1% patches at 1920 × 1080 and 3840 × 2160. The host sends prepared lines verbatim,
 // so its frame building stays out of the timing.
 //
+// Also: a full observation with its PNG, as one `orvix-cli observe FILE` makes it (a fresh
+// encoder: nothing to reuse), next to the same with the PNG at zlib level 1.
+//
 // Also: the peak memory of reading one reply line of 40 MiB through the agent, measured
 // in a forked child (peak resident set against the resident set before the read).
 #include <benchmark/benchmark.h>
@@ -27,6 +30,7 @@
 #include "decoder/decoder.h"
 #include "json/writer.h"
 #include "net/buffered_reader.h"
+#include "png/png_writer.h"
 #include "standin/ai_host.h"
 #include "standin/frame_encoder.h"
 
@@ -171,6 +175,39 @@ void decode_patch(benchmark::State& state, std::uint32_t w, std::uint32_t h) {
   state.counters["line_kB"] = static_cast<double>(c.patches[0]->size()) / 1e3;
 }
 
+void observe_full_png(benchmark::State& state, std::uint32_t w, std::uint32_t h, bool zlib1) {
+  const Chain& c = chain(w, h);
+  Loopback lb;
+  if (!lb.agent) return state.SkipWithError("no connection");
+  std::size_t size = 0;
+  for (auto _ : state) {
+    lb.agent->invalidate();
+    lb.host->push(AiFault::raw(c.full));
+    auto o = lb.agent->observe();
+    if (!o) return state.SkipWithError(o.error().message.c_str());
+    agent::Observation& seen = o.value();
+    std::vector<std::uint8_t> file;
+    if (zlib1) {
+      if (!png::encode(seen.frame.pixels, w, h, png::Channels::rgba, file)) {
+        return state.SkipWithError("encode failed");
+      }
+    } else {
+      seen.png_encoder.reset();
+      auto png = seen.png();
+      if (!png) return state.SkipWithError("encode failed");
+      file = std::move(png.value());
+    }
+    size = file.size();
+    benchmark::DoNotOptimize(file.data());
+  }
+  state.counters["png_MB"] = static_cast<double>(size) / 1e6;
+}
+
+void BM_ObserveFullPng1080p(benchmark::State& s) { observe_full_png(s, 1920, 1080, false); }
+void BM_ObserveFullPngZlib1_1080p(benchmark::State& s) { observe_full_png(s, 1920, 1080, true); }
+void BM_ObserveFullPng4K(benchmark::State& s) { observe_full_png(s, 3840, 2160, false); }
+void BM_ObserveFullPngZlib1_4K(benchmark::State& s) { observe_full_png(s, 3840, 2160, true); }
+
 void BM_ObserveFull1080p(benchmark::State& s) { observe_full(s, 1920, 1080); }
 void BM_DecodeFull1080p(benchmark::State& s) { decode_full(s, 1920, 1080); }
 void BM_ObservePatch1080p(benchmark::State& s) { observe_patch(s, 1920, 1080); }
@@ -272,6 +309,10 @@ BENCHMARK(BM_ObserveFull1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeFull1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ObservePatch1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodePatch1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ObserveFullPngZlib1_1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ObserveFullPng1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ObserveFullPngZlib1_4K)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ObserveFullPng4K)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ObserveFull4K)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeFull4K)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ObservePatch4K)->Unit(benchmark::kMillisecond)->UseRealTime();

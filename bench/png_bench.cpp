@@ -1,9 +1,18 @@
-// PNG throughput on screen-like pictures: encode at zlib level 1 with the Up filter
-// (1920×1080 RGBA, 3840×2160 RGB) and decode of the 3840×2160 one. Bytes are raw pixels.
+// PNG throughput on screen-like pictures (1920×1080 RGBA, 3840×2160 RGB); bytes are raw
+// pixels. The anchor: libspng at zlib level 1 with the Up filter, and its decode of the
+// 3840×2160 one. Then the deflate engines alone on the Up-filtered rows of the 1080p
+// picture, one thread each (zlib level 1, libdeflate, ISA-L), and the strip encoder: a new
+// picture each time, the same picture again, and a picture where a 256×32 area changes
+// each time. Strip encodes report wall time and process CPU time (the worker pool works
+// for them).
 #include "png/png_reader.h"
 #include "png/png_writer.h"
+#include "png/strip_encoder.h"
 
 #include <benchmark/benchmark.h>
+#include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <vector>
@@ -121,6 +130,142 @@ void BM_DecodeRgb2160p(benchmark::State& state) {
                           static_cast<std::int64_t>(pixels.size()));
 }
 BENCHMARK(BM_DecodeRgb2160p)->Unit(benchmark::kMillisecond);
+
+// The rows with their filter bytes, each row Up-filtered (the first one as it is).
+std::vector<std::uint8_t> up_filtered(const std::vector<std::uint8_t>& px, std::size_t row) {
+  const std::size_t h = px.size() / row;
+  std::vector<std::uint8_t> f(h * (row + 1));
+  for (std::size_t y = 0; y < h; ++y) {
+    std::uint8_t* o = f.data() + y * (row + 1);
+    o[0] = y == 0 ? 0 : 2;
+    for (std::size_t i = 0; i < row; ++i) {
+      const std::uint8_t above = y == 0 ? 0 : px[(y - 1) * row + i];
+      o[1 + i] = static_cast<std::uint8_t>(px[y * row + i] - above);
+    }
+  }
+  return f;
+}
+
+enum class Engine { zlib, libdeflate, isal };
+
+void BM_Deflate1080p(benchmark::State& state, Engine engine) {
+  const int level = static_cast<int>(state.range(0));
+  const auto pixels = screen(1920, 1080, 4);
+  const auto filtered = up_filtered(pixels, 1920 * 4);
+  std::vector<std::uint8_t> out(filtered.size() * 2 + 65536);
+  libdeflate_compressor* deflater =
+      engine == Engine::libdeflate ? libdeflate_alloc_compressor(level) : nullptr;
+  static const std::uint32_t kIsalBuffer[] = {ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT,
+                                              ISAL_DEF_LVL2_DEFAULT, ISAL_DEF_LVL3_DEFAULT};
+  std::vector<std::uint8_t> level_buffer(engine == Engine::isal ? kIsalBuffer[level] : 0);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    switch (engine) {
+      case Engine::zlib: {
+        uLongf n = out.size();
+        if (compress2(out.data(), &n, filtered.data(), filtered.size(), level) != Z_OK) {
+          return state.SkipWithError("zlib failed");
+        }
+        size = n;
+        break;
+      }
+      case Engine::libdeflate:
+        size = libdeflate_zlib_compress(deflater, filtered.data(), filtered.size(), out.data(),
+                                        out.size());
+        break;
+      case Engine::isal: {
+        isal_zstream z;
+        isal_deflate_init(&z);
+        z.level = static_cast<std::uint32_t>(level);
+        z.level_buf = level_buffer.data();
+        z.level_buf_size = static_cast<std::uint32_t>(level_buffer.size());
+        z.gzip_flag = IGZIP_ZLIB;
+        z.end_of_stream = 1;
+        z.next_in = const_cast<std::uint8_t*>(filtered.data());
+        z.avail_in = static_cast<std::uint32_t>(filtered.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<std::uint32_t>(out.size());
+        if (isal_deflate(&z) != COMP_OK || z.avail_in != 0) {
+          return state.SkipWithError("ISA-L failed");
+        }
+        size = z.total_out;
+        break;
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (deflater) libdeflate_free_compressor(deflater);
+  state.counters["deflate_bytes"] = static_cast<double>(size);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(pixels.size()));
+}
+BENCHMARK_CAPTURE(BM_Deflate1080p, zlib, Engine::zlib)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Deflate1080p, libdeflate, Engine::libdeflate)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Deflate1080p, isal, Engine::isal)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond);
+
+enum class Next { fresh, unchanged, small_change };
+
+void strip_bench(benchmark::State& state, std::uint32_t w, std::uint32_t h, png::Channels ch,
+                 Next next) {
+  const auto base = screen(w, h, static_cast<std::size_t>(ch));
+  auto pixels = base;
+  const std::size_t row = std::size_t{w} * static_cast<std::size_t>(ch);
+  png::StripEncoder encoder(next != Next::fresh);
+  std::vector<std::uint8_t> out;
+  if (!encoder.encode(pixels, w, h, ch, out)) return state.SkipWithError("encode failed");
+  std::uint32_t i = 0;
+  for (auto _ : state) {
+    if (next == Next::small_change) {  // a 256×32 area somewhere else each time
+      ++i;
+      const std::size_t x0 = (i * 97) % (w - 256), y0 = (i * 61) % (h - 32);
+      const std::size_t bpp = static_cast<std::size_t>(ch);
+      for (std::size_t y = y0; y < y0 + 32; ++y)
+        for (std::size_t x = x0 * bpp; x < (x0 + 256) * bpp; ++x)
+          pixels[y * row + x] = static_cast<std::uint8_t>(base[y * row + x] ^ (i & 1 ? 0x30 : 0));
+    }
+    if (!encoder.encode(pixels, w, h, ch, out)) return state.SkipWithError("encode failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["png_bytes"] = static_cast<double>(out.size());
+  state.counters["strips_encoded"] = static_cast<double>(encoder.last_counts().encoded);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(pixels.size()));
+}
+
+void BM_StripEncodeRgba1080p(benchmark::State& state) {
+  strip_bench(state, 1920, 1080, png::Channels::rgba, Next::fresh);
+}
+void BM_StripEncodeRgb2160p(benchmark::State& state) {
+  strip_bench(state, 3840, 2160, png::Channels::rgb, Next::fresh);
+}
+void BM_StripEncodeUnchangedRgba1080p(benchmark::State& state) {
+  strip_bench(state, 1920, 1080, png::Channels::rgba, Next::unchanged);
+}
+void BM_StripEncodeSmallChangeRgba1080p(benchmark::State& state) {
+  strip_bench(state, 1920, 1080, png::Channels::rgba, Next::small_change);
+}
+BENCHMARK(BM_StripEncodeRgba1080p)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_StripEncodeRgb2160p)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_StripEncodeUnchangedRgba1080p)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_StripEncodeSmallChangeRgba1080p)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

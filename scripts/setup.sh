@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsimdjson-dev nlohmann-json3-dev
-  libssl-dev libspng-dev liblz4-dev zlib1g-dev
+  libssl-dev libspng-dev liblz4-dev zlib1g-dev libisal-dev libdeflate-dev
   librust-blake3-dev b3sum
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libgl-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-xfixes0-dev xvfb

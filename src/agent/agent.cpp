@@ -156,7 +156,8 @@ Agent::Agent(std::unique_ptr<net::Channel> stream, std::optional<std::string> to
       token_(std::move(token)),
       session_(stream ? std::make_unique<Session>(std::move(stream)) : nullptr),
       clock_(&clock),
-      reply_reader_(std::make_unique<json::Reader>()) {}
+      reply_reader_(std::make_unique<json::Reader>()),
+      png_encoder_(std::make_shared<png::StripEncoder>()) {}
 
 Agent::Agent(Agent&&) noexcept = default;
 Agent& Agent::operator=(Agent&&) noexcept = default;
@@ -332,6 +333,7 @@ net::Result<Observation> Agent::observe() try {
       return failure(decoder::code(refused));
     }
     observation.frame_id = std::string(*frame_text);
+    observation.png_encoder = png_encoder_;
     observation.stats = observe_stats(root, observation.frame, base, line.size(),
                                       reply.value().request_size, elapsed);
     frame_id_ = observation.frame_id;

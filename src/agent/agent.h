@@ -127,7 +127,8 @@ class Agent {
   std::optional<std::string> frame_id_;
   std::unique_ptr<Session> session_;  // absent: closed
   Clock* clock_;
-  std::unique_ptr<json::Reader> reply_reader_;  // reads observation replies
+  std::unique_ptr<json::Reader> reply_reader_;      // reads observation replies
+  std::shared_ptr<png::StripEncoder> png_encoder_;  // handed to every observation
 };
 
 }  // namespace agent

@@ -1,6 +1,6 @@
 #include "agent/observation.h"
 
-#include "png/png_writer.h"
+#include "png/strip_encoder.h"
 
 namespace agent {
 namespace {
@@ -23,8 +23,10 @@ nlohmann::json Observation::metadata() const {
 
 net::Result<std::vector<std::uint8_t>> Observation::png() const {
   std::vector<std::uint8_t> file;
+  png::StripEncoder once(false);
+  png::StripEncoder& encoder = png_encoder ? *png_encoder : once;
   // The encoder refuses a buffer that does not hold width × height × 4 bytes.
-  if (!png::encode(frame.pixels, frame.width, frame.height, png::Channels::rgba, file)) {
+  if (!encoder.encode(frame.pixels, frame.width, frame.height, png::Channels::rgba, file)) {
     return net::IoError::other("PNG encoding failed");
   }
   return file;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "decoder/frame.h"
 #include "net/io_result.h"
+#include "png/strip_encoder.h"
 
 namespace agent {
 
@@ -18,6 +20,9 @@ struct Observation {
   std::string frame_id;
   decoder::Frame frame;
   nlohmann::json stats;  // the fifteen statistics keys of the reply
+  // The agent's PNG encoder (shared by all its observations), which reuses the strips of
+  // rows that did not change since its last picture; none: png() encodes afresh.
+  std::shared_ptr<png::StripEncoder> png_encoder;
 
   // {"controls", "frame", "ok": true, "stats", "window"}: copies, the observation stays.
   nlohmann::json metadata() const;

@@ -345,6 +345,58 @@ TEST(ObservationForms, MetadataAndPng) {
   EXPECT_FALSE(broken.png().ok());
 }
 
+std::vector<std::uint8_t> png_pixels(const net::Result<std::vector<std::uint8_t>>& file) {
+  png::Reader reader;
+  if (!file.ok() || !reader.open(file.value())) return {};
+  std::vector<std::uint8_t> pixels(std::size_t{reader.header().width} * reader.header().height * 4);
+  if (!reader.decode(pixels)) return {};
+  return pixels;
+}
+
+// A window tall enough for three strips of the agent's PNG encoder.
+TEST(ObservationForms, PngReusesTheAgentsEncodingOfUnchangedRows) {
+  Session s;
+  standin::FrameEncoder encoder;
+  Built full = encoder.full(Picture::screen(64, 2100, 1));
+  const std::vector<std::uint8_t> first_pixels = full.picture.rgba();
+  s.host->reply(line_of(full.message, "f1"));
+  encoder.accept(std::move(full));
+  const auto first = s.agent.observe();
+  ASSERT_TRUE(first.ok()) << first.error().message;
+  ASSERT_TRUE(first.value().png_encoder);
+  const png::StripEncoder& strips = *first.value().png_encoder;
+  const auto first_png = first.value().png();
+  EXPECT_EQ(png_pixels(first_png), first_pixels);
+  EXPECT_EQ(strips.last_counts().encoded, 3u);
+
+  Built same = encoder.same();
+  s.host->reply(line_of(same.message, "f2"));
+  encoder.accept(std::move(same));
+  const auto second = s.agent.observe();
+  ASSERT_TRUE(second.ok()) << second.error().message;
+  EXPECT_EQ(second.value().png().value(), first_png.value());
+  EXPECT_EQ(strips.last_counts().reused, 3u);
+
+  Picture next = encoder.picture();
+  next.scribble(Rect{5, 3, 20, 10}, 9);
+  const Rect rects[] = {{5, 3, 20, 10}};
+  Built patch = encoder.patch_lz4(next, rects);
+  s.host->reply(line_of(patch.message, "f3"));
+  const auto third = s.agent.observe();
+  ASSERT_TRUE(third.ok()) << third.error().message;
+  EXPECT_EQ(png_pixels(third.value().png()), patch.picture.rgba());
+  EXPECT_EQ(strips.last_counts().encoded, 1u);
+  EXPECT_EQ(strips.last_counts().reused, 2u);
+
+  // The encoder checks the pixels it is given: an older observation, or one whose picture
+  // the caller changed, still gets its own picture.
+  EXPECT_EQ(png_pixels(first.value().png()), first_pixels);
+  agent::Observation changed = third.value();
+  changed.frame.pixels[64 * 4 * 1500] ^= 0xff;
+  EXPECT_EQ(png_pixels(changed.png()), changed.frame.pixels);
+  EXPECT_EQ(strips.last_counts().encoded, 2u);
+}
+
 // observe_controls: the snapshot's checks, and what a good one leaves in the agent.
 TEST(ObserveControls, ChecksTheSnapshot) {
   const json base = {{"controls", kControls},
