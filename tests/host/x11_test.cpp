@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "host/addresses.h"
+#include "host/input_replay.h"
 #include "host/x11/capture.h"
 #include "host/x11/cursor.h"
 #include "host/x11/display.h"
 #include "host/x11/input.h"
 #include "host/x11/monitors.h"
 #include "host/x11/windows.h"
+#include "host/xtest_sink.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -205,12 +207,54 @@ TEST_F(X11, ReplaysPointerButtonsAndKeys) {
 
   xcb_set_input_focus(display->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, target,
                       XCB_CURRENT_TIME);
-  const auto a = input.value()->keycodeFor(0x61);  // XK_a
+  const auto a = input.value()->keyFor(0x61);  // XK_a
   ASSERT_TRUE(a.has_value());
-  ASSERT_TRUE(input.value()->key(*a, true).ok());
-  ASSERT_TRUE(input.value()->key(*a, false).ok());
+  EXPECT_FALSE(a->shifted);
+  ASSERT_TRUE(input.value()->key(a->keycode, true).ok());
+  ASSERT_TRUE(input.value()->key(a->keycode, false).ok());
   EXPECT_TRUE(received(XCB_KEY_PRESS));
-  EXPECT_FALSE(input.value()->keycodeFor(0x10FFFF).has_value());
+  const auto capital = input.value()->keyFor(0x41);  // XK_A
+  ASSERT_TRUE(capital.has_value());
+  EXPECT_TRUE(capital->shifted);
+  EXPECT_EQ(capital->keycode, a->keycode);
+
+  // A keysym no key has is typed on a lent key, which is given back.
+  const xcb_keysym_t han = 0x1004E2D;
+  EXPECT_FALSE(input.value()->keyFor(han).has_value());
+  ASSERT_TRUE(input.value()->type(han).ok());
+  EXPECT_TRUE(received(XCB_KEY_PRESS));
+  EXPECT_FALSE(input.value()->keyFor(han).has_value());
+  ASSERT_TRUE(input.value()->type(0x41).ok());
+  EXPECT_TRUE(received(XCB_KEY_PRESS));
+}
+
+TEST_F(X11, EntriesReachTheWindowAtTheirPlace) {
+  const xcb_window_t target = window(20, 30, 100, 80, "entries");
+  auto input = host::x11::Input::make(*display);
+  ASSERT_TRUE(input.ok());
+  host::XTestSink sink(*input.value());
+  const host::ShareArea area{20, 30, 100, 80};
+  received(XCB_BUTTON_PRESS);
+  const nlohmann::json click = {
+      {"kind", "click"}, {"x", 10}, {"y", 20}, {"button", "left"}, {"count", 1}};
+  ASSERT_TRUE(host::replay(click, area, true, sink).ok());
+  display->sync();
+  host::x11::ReplyPtr<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(
+      display->connection(), xcb_query_pointer(display->connection(), display->root()), nullptr));
+  ASSERT_TRUE(pointer);
+  EXPECT_EQ(pointer->root_x, 30);
+  EXPECT_EQ(pointer->root_y, 50);
+  EXPECT_TRUE(received(XCB_BUTTON_PRESS));
+
+  xcb_set_input_focus(display->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, target,
+                      XCB_CURRENT_TIME);
+  ASSERT_TRUE(host::replay({{"kind", "text"}, {"text", "Hi中"}}, area, true, sink).ok());
+  EXPECT_TRUE(received(XCB_KEY_PRESS));
+  ASSERT_TRUE(
+      host::replay({{"kind", "physical"}, {"usage", 4}, {"shift", false}}, area, true, sink).ok());
+  EXPECT_TRUE(received(XCB_KEY_PRESS));
+  EXPECT_EQ(host::replay({{"kind", "move"}, {"x", 100}, {"y", 0}}, area, true, sink).error(),
+            host::InputRefusal::outside);
 }
 
 TEST_F(X11, CursorShapeAndPosition) {

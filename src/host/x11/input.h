@@ -23,9 +23,18 @@ class Input {
   Status button(std::uint8_t button, bool down);
   Status key(xcb_keycode_t keycode, bool down);
 
-  // The key code that produces `keysym` without modifiers (or with the second column
-  // when it is the shifted symbol); none when no key has it.
-  std::optional<xcb_keycode_t> keycodeFor(xcb_keysym_t keysym);
+  // Where a keysym is on the keyboard: its key code, and whether Shift produces it.
+  struct KeyPlace {
+    xcb_keycode_t keycode = 0;
+    bool shifted = false;
+  };
+  // The key that produces `keysym` without modifiers or with Shift; none when no key has it.
+  std::optional<KeyPlace> keyFor(xcb_keysym_t keysym);
+
+  // Presses and releases a key that produces `keysym`, Shift included where needed; a
+  // keysym no key has is typed on a key without symbols that is lent to it for the press
+  // and given back afterwards.
+  Status type(xcb_keysym_t keysym);
 
  private:
   explicit Input(Display& display) : display_(display) {}
