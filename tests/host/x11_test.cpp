@@ -113,6 +113,7 @@ TEST_F(X11, ListsWindowsWithTitlesAndWhetherTheyFit) {
   const xcb_window_t shown = window(20, 30, 100, 80, "Fenster ✓ 窗口");
   const xcb_window_t hidden = window(0, 0, 50, 50, "hidden", false);
   const xcb_window_t huge = window(0, 0, 3841, 10, "huge");
+  const xcb_window_t broken = window(0, 0, 10, 10, "ok\xFF\xC3(\xE4\xB8");
 
   auto listed = host::x11::listWindows(*display);
   ASSERT_TRUE(listed.ok());
@@ -130,13 +131,16 @@ TEST_F(X11, ListsWindowsWithTitlesAndWhetherTheyFit) {
       ++seen;
       EXPECT_FALSE(w.mapped);
       EXPECT_FALSE(w.fits());
+    } else if (w.xid == broken) {
+      ++seen;
+      EXPECT_EQ(w.title, "ok\uFFFD\uFFFD(\uFFFD\uFFFD");
     } else if (w.xid == huge) {
       ++seen;
       EXPECT_TRUE(w.mapped);
       EXPECT_FALSE(w.fits());
     }
   }
-  EXPECT_EQ(seen, 3);
+  EXPECT_EQ(seen, 4);
 
   // A window manager's client list takes precedence over the window tree.
   const xcb_window_t only[] = {shown};

@@ -18,10 +18,42 @@ std::optional<std::string> textProperty(Display& display, xcb_window_t window, x
   return std::string(bytes, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
 }
 
+// `bytes` with every byte that does not belong to valid UTF-8 replaced by U+FFFD: a
+// window's title is whatever its program wrote.
+std::string validUtf8(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = c < 0x80         ? 1
+                               : (c >> 5) == 6  ? 2
+                               : (c >> 4) == 14 ? 3
+                               : (c >> 3) == 30 ? 4
+                                                : 0;
+    bool valid = length != 0 && i + length <= bytes.size();
+    std::uint32_t cp = length == 1 ? c : c & (0x7Fu >> length);
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      cp = (cp << 6) | (next & 0x3Fu);
+    }
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid && cp >= kLeast[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    if (valid) {
+      out.append(bytes, i, length);
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
 std::string title(Display& display, xcb_window_t window) {
   const xcb_atom_t utf8 = display.atom("UTF8_STRING");
   if (auto name = textProperty(display, window, display.atom("_NET_WM_NAME"), utf8)) {
-    return *name;
+    return validUtf8(*name);
   }
   // WM_NAME in Latin-1 (STRING); other encodings are passed on only when plain ASCII.
   const xcb_get_property_cookie_t cookie = xcb_get_property(
