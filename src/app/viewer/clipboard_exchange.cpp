@@ -20,6 +20,12 @@ std::size_t encodedListBytes(const InputEntry& entry) {
 
 }  // namespace
 
+bool canClip(const ClipFacts& f) {
+  return f.shown && f.live && f.controlOn && f.inputDesktop && f.control && f.clipboard;
+}
+
+bool canReceive(const ClipFacts& f) { return f.live && f.copyOut && f.desktop && f.control; }
+
 ClipboardExchange::ClipboardExchange(ViewerClock& clock, SystemClipboard& clipboard,
                                      ClipboardHooks hooks)
     : clipboard_(clipboard), hooks_(std::move(hooks)) {

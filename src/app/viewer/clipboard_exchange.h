@@ -25,6 +25,24 @@
 
 namespace viewer {
 
+// What decides whether the clipboard may be used, from the screen, the input queue and the
+// frame on screen.
+struct ClipFacts {
+  bool shown = false;         // the screen is shown
+  bool live = false;          // the link is live
+  bool controlOn = false;     // the input queue is armed
+  bool inputDesktop = false;  // the input queue's desktop flag
+  // Of the frame on screen (all false without one):
+  bool control = false;
+  bool desktop = false;
+  bool clipboard = false;
+  bool copyOut = false;
+};
+// The on-demand exchange (footer control, side entries).
+bool canClip(const ClipFacts& facts);
+// Copy-follow (footer switch, the client's followCopies).
+bool canReceive(const ClipFacts& facts);
+
 // What the exchange needs of the screen.
 struct ClipboardHooks {
   std::function<bool()> shown;    // the screen is still shown

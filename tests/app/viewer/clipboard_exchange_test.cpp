@@ -52,6 +52,33 @@ TEST(ValidClipText, Boundaries) {
   }
 }
 
+TEST(ClipCapabilities, EveryConditionCounts) {
+  const ClipFacts all{true, true, true, true, true, true, true, true};
+  EXPECT_TRUE(canClip(all));
+  EXPECT_TRUE(canReceive(all));
+  bool ClipFacts::*const clipNeeds[] = {&ClipFacts::shown,     &ClipFacts::live,
+                                        &ClipFacts::controlOn, &ClipFacts::inputDesktop,
+                                        &ClipFacts::control,   &ClipFacts::clipboard};
+  for (bool ClipFacts::*field : clipNeeds) {
+    ClipFacts f = all;
+    f.*field = false;
+    EXPECT_FALSE(canClip(f));
+  }
+  bool ClipFacts::*const receiveNeeds[] = {&ClipFacts::live, &ClipFacts::copyOut,
+                                           &ClipFacts::desktop, &ClipFacts::control};
+  for (bool ClipFacts::*field : receiveNeeds) {
+    ClipFacts f = all;
+    f.*field = false;
+    EXPECT_FALSE(canReceive(f));
+  }
+  // Copy-follow needs neither control on nor the clipboard flag.
+  ClipFacts viewing = all;
+  viewing.controlOn = false;
+  viewing.clipboard = false;
+  EXPECT_TRUE(canReceive(viewing));
+  EXPECT_FALSE(canClip(viewing));
+}
+
 class FakeClipboard final : public SystemClipboard {
  public:
   std::optional<QString> readText() override {
