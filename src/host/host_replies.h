@@ -1,0 +1,17 @@
+// The JSON replies of the host library's list entries, built from what the X server and
+// the network interfaces report: {"ok":true,"windows":[...]} and the like, or
+// {"ok":false,"error":code}. Compact UTF-8 text, ready to hand across the C boundary.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// "windows": {"xid", "title", "fits"} for every window of the display.
+std::string windowsReply(const std::string& display = {});
+// "monitors": {"key", "primary", "size": [w, h], "origin": [x, y]}.
+std::string monitorsReply(const std::string& display = {});
+// "addresses": the IPv4 texts of the interfaces, loopback left out.
+std::string addressesReply();
+
+}  // namespace host
