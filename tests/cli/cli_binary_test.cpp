@@ -13,6 +13,7 @@
 #include "cli_process.h"
 #include "host_fixture.h"
 #include "png/png_reader.h"
+#include "temp_dir.h"
 
 namespace cli_test {
 namespace {
@@ -31,43 +32,6 @@ const std::string kHelp =
     " set_text with frame, id and optional value. Use act_and_wait with action, frame, id and"
     " expect (name, optional role, stable_ms, timeout_ms) for single dispatch and outcome"
     " verification. Type quit to exit.\n";
-
-// A fresh directory under the system's temporary directory, removed with its files.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char name[] = "/tmp/orvix-cli-test-XXXXXX";
-    path = ::mkdtemp(name) ? name : "";
-    EXPECT_FALSE(path.empty());
-  }
-  ~TempDir() {
-    ::chmod(path.c_str(), 0700);
-    for (const std::string& f : files()) std::remove((path + "/" + f).c_str());
-    ::rmdir(path.c_str());
-  }
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(path.c_str())) {
-      while (const dirent* e = ::readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-      }
-      ::closedir(d);
-    }
-    return names;
-  }
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct CliProgram : ::testing::Test {
   std::unique_ptr<standin::AiHost> host = start_host();
@@ -220,6 +184,23 @@ TEST_F(CliProgram, ObserveWritesThePictureThenPrintsTheMetadata) {
   const CliRun plain = run({"--invite-stdin"}, invitation);
   EXPECT_EQ(plain.status, 0);
   EXPECT_TRUE(parse(plain.out).value("ok", false));
+}
+
+TEST_F(CliProgram, ObserveIntoStandardOutput) {
+  // The picture goes out through standard output itself, before the metadata line.
+  for (const char* path : {"/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(path);
+    const CliRun r = run({"--invite-stdin", "observe", path}, invitation);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::size_t iend = r.out.rfind("IEND");
+    ASSERT_NE(iend, std::string::npos) << r.out;
+    const std::size_t end = iend + 8;  // the chunk's type and its checksum
+    EXPECT_TRUE(parse(r.out.substr(end)).value("ok", false));
+    png::Reader reader;
+    ASSERT_TRUE(reader.open({reinterpret_cast<const std::uint8_t*>(r.out.data()), end}));
+    EXPECT_EQ(reader.header().width, 320u);
+  }
 }
 
 TEST_F(CliProgram, AFailedWriteLeavesTheExistingFileAlone) {

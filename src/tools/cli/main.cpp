@@ -13,8 +13,8 @@
 #include "agent/agent.h"
 #include "net/buffered_reader.h"
 #include "net/io_result.h"
-#include "tools/cli/atomic_file.h"
 #include "tools/cli/line_sink.h"
+#include "tools/cli/output_file.h"
 #include "tools/cli/session.h"
 #include "tools/cli/targets.h"
 
@@ -58,7 +58,7 @@ net::Status observe(agent::Agent& agent, const std::vector<std::string_view>& ar
   if (args.size() >= 3) {
     net::Result<std::vector<std::uint8_t>> png = observation.value().png();
     if (!png) return png.error();
-    net::Status written = cli::write_file_atomically(std::string(args[2]), png.value());
+    net::Status written = cli::write_output_file(std::string(args[2]), png.value());
     if (!written) return written;
   }
   return out.write_line(cli::reply_line(observation.value().metadata()));
