@@ -253,6 +253,30 @@ TEST_F(CliProgram, SessionEndsWithStatusOneAtAFailedObservation) {
   EXPECT_EQ(lines[1], "{\"error\":\"invalid_command\",\"ok\":false}");
 }
 
+TEST_F(CliProgram, StandardOutputClosedOrBroken) {
+  const std::string script = invitation +
+                             "{\"op\":\"observe\",\"controls_only\":true}\n"
+                             "{\"op\":\"observe\",\"controls_only\":true}\n";
+  {
+    // The replies go nowhere, and above all not into the host's TLS connection, which
+    // would then break and fail the second request.
+    CliOptions options;
+    options.output = Output::closed;
+    const CliRun r = run({"--invite-stdin", "session"}, script, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(host->requests().size(), 2u);
+  }
+  {
+    CliOptions options;
+    options.output = Output::broken;
+    const CliRun r = run({"--invite-stdin", "session"}, script, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Error: write to standard output failed", 0), 0u) << r.err;
+    EXPECT_EQ(host->requests().size(), 3u) << "the session ends at the first reply";
+  }
+}
+
 TEST_F(CliProgram, MultiTargetSession) {
   std::unique_ptr<standin::AiHost> other = start_host();
   const json list = json::array({json{{"invite", host->invitation()}, {"target", "one"}},

@@ -17,6 +17,7 @@
 #include "tools/cli/output_file.h"
 #include "tools/cli/session.h"
 #include "tools/cli/targets.h"
+#include "tools/stdio/standard_streams.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ net::Status run(const std::vector<std::string_view>& args, cli::LineSink& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: a closed standard descriptor must not go to the connection opened later.
+  if (!standard_streams::open_standard_streams()) return 1;
   // A reader that has gone away is a write failure to report, not a signal to die of.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string_view> args;
