@@ -36,8 +36,8 @@ constexpr std::string_view kHelp =
 
 net::IoError failure(const char* message) { return net::IoError::other(message); }
 
-net::Status multi_target(const std::vector<std::string_view>& args, net::BufferedReader& input,
-                         cli::LineSink& out) {
+net::Status multi_target(const std::vector<std::string_view>& args, net::ByteSource& source,
+                         net::BufferedReader& input, cli::LineSink& out) {
   if (args.size() != 2 || args[1] != "session") {
     return failure("expected --invites-stdin session");
   }
@@ -45,11 +45,11 @@ net::Status multi_target(const std::vector<std::string_view>& args, net::Buffere
   if (!targets) return targets.error();
   cli::Targets& all = targets.value();
   return cli::session(
-      input,
+      source,
       [&all](nlohmann::json request) -> net::Result<nlohmann::json> {
         return all.dispatch(std::move(request));
       },
-      out);
+      out, [&all] { all.release(); });
 }
 
 net::Status observe(agent::Agent& agent, const std::vector<std::string_view>& args,
@@ -68,11 +68,11 @@ net::Status observe(agent::Agent& agent, const std::vector<std::string_view>& ar
 net::Status run(const std::vector<std::string_view>& args, cli::LineSink& out) {
   if (args.empty() || args[0] == "--help") return out.write_line(kHelp);
 
-  // Standard input is read through this one buffer for the whole run, so the session
-  // finds every byte behind the invitation line.
+  // The invitation line is read a byte at a time, so that nothing behind it is buffered
+  // there: the session then reads every later byte from standard input itself.
   net::FdSource stdin_source(STDIN_FILENO);
-  net::BufferedReader input(stdin_source);
-  if (args[0] == "--invites-stdin") return multi_target(args, input, out);
+  net::BufferedReader input(stdin_source, 1);
+  if (args[0] == "--invites-stdin") return multi_target(args, stdin_source, input, out);
 
   net::Result<agent::Agent> opened = agent::Agent::from_source(args[0], input);
   if (!opened) return opened.error();
@@ -85,7 +85,7 @@ net::Status run(const std::vector<std::string_view>& args, cli::LineSink& out) {
     if (!windows) return windows.error();
     return out.write_line(cli::reply_line(windows.value()));
   }
-  if (word == "session") return cli::session(input, agent, out);
+  if (word == "session") return cli::session(stdin_source, agent, out);
   return failure("expected observe, list_windows or session");
 }
 
