@@ -2,20 +2,15 @@
 // forked child (peak resident set against the resident set before the read), as a ratio
 // to the line's size; and the time to read one. "whole" is the former way, measured in the
 // same run: the line read whole (json::read_value of a BufferedReader line).
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstring>
-#include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "json/reader.h"
 #include "net/buffered_reader.h"
+#include "peak_memory.h"
 #include "tools/cli/line_sink.h"
 #include "tools/cli/session.h"
 
@@ -69,47 +64,22 @@ PatternSource source_of(Line line, std::size_t size) {
   return PatternSource("", " ", "", size);
 }
 
-long status_kib(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word) {
-    if (word == key) {
-      long kib = 0;
-      status >> kib;
-      return kib;
-    }
-  }
-  return -1;
-}
-
-// In the child: resident set before, and its peak while one line is read (KiB).
-[[noreturn]] void measure(int out, Line line, std::size_t size, bool whole) {
-  ::malloc_trim(0);
-  {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-  }
+// Reads one line of `size` bytes: the former way (`whole`) or through the session.
+bool read_line(Line line, std::size_t size, bool whole) {
   PatternSource source = source_of(line, size);
-  long result[2] = {status_kib("VmRSS:"), -1};
-  bool read = false;
   if (whole) {
     net::BufferedReader reader(source);
     std::string text;
-    read = reader.read_line(text, std::numeric_limits<std::size_t>::max()).ok() &&
+    return reader.read_line(text, std::numeric_limits<std::size_t>::max()).ok() &&
            json::read_value(text).has_value();
-  } else {
-    cli::StringSink sink;
-    read =
-        cli::session(
-            source,
-            [](nlohmann::json) -> net::Result<nlohmann::json> { return nlohmann::json(nullptr); },
-            sink)
-            .ok() &&
-        sink.text.size() > 0;
   }
-  if (read) result[1] = status_kib("VmHWM:");
-  [[maybe_unused]] const ssize_t n = ::write(out, result, sizeof result);
-  ::_exit(0);
+  cli::StringSink sink;
+  return cli::session(
+             source,
+             [](nlohmann::json) -> net::Result<nlohmann::json> { return nlohmann::json(nullptr); },
+             sink)
+             .ok() &&
+         !sink.text.empty();
 }
 
 void BM_SessionLinePeakMemory(benchmark::State& state) {
@@ -119,17 +89,10 @@ void BM_SessionLinePeakMemory(benchmark::State& state) {
       line == kOversizedIntegers ? std::size_t{256} << 20 : std::size_t{16} << 20;
   double peak_mib = 0;
   for (auto _ : state) {
-    int fds[2];
-    if (::pipe(fds) != 0) return state.SkipWithError("pipe");
-    const pid_t child = ::fork();
-    if (child == 0) measure(fds[1], line, size, whole);
-    long result[2] = {-1, -1};
-    [[maybe_unused]] const ssize_t n = ::read(fds[0], result, sizeof result);
-    ::waitpid(child, nullptr, 0);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    if (result[1] < 0) return state.SkipWithError("measurement failed");
-    peak_mib = static_cast<double>(result[1] - result[0]) / 1024.0;
+    const std::optional<double> peak =
+        bench::peak_growth_mib([&] { return read_line(line, size, whole); });
+    if (!peak) return state.SkipWithError("measurement failed");
+    peak_mib = *peak;
   }
   state.counters["line_MiB"] = static_cast<double>(size) / (1 << 20);
   state.counters["peak_MiB"] = peak_mib;
