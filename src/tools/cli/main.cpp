@@ -43,13 +43,7 @@ net::Status multi_target(const std::vector<std::string_view>& args, net::ByteSou
   }
   net::Result<cli::Targets> targets = cli::Targets::read(input);
   if (!targets) return targets.error();
-  cli::Targets& all = targets.value();
-  return cli::session(
-      source,
-      [&all](nlohmann::json request) -> net::Result<nlohmann::json> {
-        return all.dispatch(std::move(request));
-      },
-      out, [&all] { all.release(); });
+  return cli::session(source, targets.value(), out);
 }
 
 net::Status observe(agent::Agent& agent, const std::vector<std::string_view>& args,

@@ -43,4 +43,13 @@ net::Status session(net::ByteSource& input, agent::Agent& agent, LineSink& out) 
       input, [&agent](nlohmann::json request) { return command(agent, std::move(request)); }, out);
 }
 
+net::Status session(net::ByteSource& input, Targets& targets, LineSink& out) {
+  return session(
+      input,
+      [&targets](nlohmann::json request) -> net::Result<nlohmann::json> {
+        return targets.dispatch(std::move(request));
+      },
+      out, [&targets] { targets.release(); });
+}
+
 }  // namespace cli

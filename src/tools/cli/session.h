@@ -16,6 +16,7 @@
 #include "net/channel.h"
 #include "net/io_result.h"
 #include "tools/cli/line_sink.h"
+#include "tools/cli/targets.h"
 
 namespace cli {
 
@@ -33,6 +34,9 @@ net::Status session(net::ByteSource& input, const Dispatch& dispatch, LineSink& 
 
 // The one-target session: every request goes to command() on `agent`.
 net::Status session(net::ByteSource& input, agent::Agent& agent, LineSink& out);
+// The multi-target session: every request goes to `targets`; an oversized line releases
+// the current target like any refused request.
+net::Status session(net::ByteSource& input, Targets& targets, LineSink& out);
 
 // `value` as one compact line with its line feed.
 std::string reply_line(const nlohmann::json& value);
