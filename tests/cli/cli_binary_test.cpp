@@ -13,6 +13,7 @@
 #include "cli_process.h"
 #include "host_fixture.h"
 #include "png/png_reader.h"
+#include "temp_dir.h"
 
 namespace cli_test {
 namespace {
@@ -31,43 +32,6 @@ const std::string kHelp =
     " set_text with frame, id and optional value. Use act_and_wait with action, frame, id and"
     " expect (name, optional role, stable_ms, timeout_ms) for single dispatch and outcome"
     " verification. Type quit to exit.\n";
-
-// A fresh directory under the system's temporary directory, removed with its files.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char name[] = "/tmp/orvix-cli-test-XXXXXX";
-    path = ::mkdtemp(name) ? name : "";
-    EXPECT_FALSE(path.empty());
-  }
-  ~TempDir() {
-    ::chmod(path.c_str(), 0700);
-    for (const std::string& f : files()) std::remove((path + "/" + f).c_str());
-    ::rmdir(path.c_str());
-  }
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(path.c_str())) {
-      while (const dirent* e = ::readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-      }
-      ::closedir(d);
-    }
-    return names;
-  }
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct CliProgram : ::testing::Test {
   std::unique_ptr<standin::AiHost> host = start_host();
@@ -222,6 +186,23 @@ TEST_F(CliProgram, ObserveWritesThePictureThenPrintsTheMetadata) {
   EXPECT_TRUE(parse(plain.out).value("ok", false));
 }
 
+TEST_F(CliProgram, ObserveIntoStandardOutput) {
+  // The picture goes out through standard output itself, before the metadata line.
+  for (const char* path : {"/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(path);
+    const CliRun r = run({"--invite-stdin", "observe", path}, invitation);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::size_t iend = r.out.rfind("IEND");
+    ASSERT_NE(iend, std::string::npos) << r.out;
+    const std::size_t end = iend + 8;  // the chunk's type and its checksum
+    EXPECT_TRUE(parse(r.out.substr(end)).value("ok", false));
+    png::Reader reader;
+    ASSERT_TRUE(reader.open({reinterpret_cast<const std::uint8_t*>(r.out.data()), end}));
+    EXPECT_EQ(reader.header().width, 320u);
+  }
+}
+
 TEST_F(CliProgram, AFailedWriteLeavesTheExistingFileAlone) {
   const struct {
     const char* name;
@@ -270,6 +251,30 @@ TEST_F(CliProgram, SessionEndsWithStatusOneAtAFailedObservation) {
   ASSERT_EQ(lines.size(), 2u) << r.out;
   EXPECT_TRUE(parse(lines[0]).value("ok", false));
   EXPECT_EQ(lines[1], "{\"error\":\"invalid_command\",\"ok\":false}");
+}
+
+TEST_F(CliProgram, StandardOutputClosedOrBroken) {
+  const std::string script = invitation +
+                             "{\"op\":\"observe\",\"controls_only\":true}\n"
+                             "{\"op\":\"observe\",\"controls_only\":true}\n";
+  {
+    // The replies go nowhere, and above all not into the host's TLS connection, which
+    // would then break and fail the second request.
+    CliOptions options;
+    options.output = Output::closed;
+    const CliRun r = run({"--invite-stdin", "session"}, script, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(host->requests().size(), 2u);
+  }
+  {
+    CliOptions options;
+    options.output = Output::broken;
+    const CliRun r = run({"--invite-stdin", "session"}, script, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Error: write to standard output failed", 0), 0u) << r.err;
+    EXPECT_EQ(host->requests().size(), 3u) << "the session ends at the first reply";
+  }
 }
 
 TEST_F(CliProgram, MultiTargetSession) {

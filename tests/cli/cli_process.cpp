@@ -62,7 +62,17 @@ CliRun run_cli(const std::vector<std::string>& args, const std::string& input,
   if (pid == 0) {
     // Only async-signal-safe calls until exec: the test process has threads.
     ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
+    if (options.output == Output::pipe) {
+      ::dup2(out[1], STDOUT_FILENO);
+    } else if (options.output == Output::closed) {
+      ::close(STDOUT_FILENO);
+    } else {
+      int broken[2];
+      if (::pipe(broken) != 0) ::_exit(127);
+      ::dup2(broken[1], STDOUT_FILENO);
+      ::close(broken[0]);
+      ::close(broken[1]);
+    }
     ::dup2(err[1], STDERR_FILENO);
     if (options.file_size_limit >= 0) {
       const rlimit limit{static_cast<rlim_t>(options.file_size_limit),

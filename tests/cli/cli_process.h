@@ -17,8 +17,15 @@ struct CliRun {
   bool leaked = false;  // a secret appeared in out or err
 };
 
+enum class Output {
+  pipe,    // collected in CliRun::out
+  closed,  // the program starts with standard output closed
+  broken,  // a pipe that nobody reads: every write fails
+};
+
 struct CliOptions {
   std::vector<std::string> secrets;
+  Output output = Output::pipe;
   long file_size_limit = -1;  // RLIMIT_FSIZE for the program, in bytes; -1: unchanged
 };
 

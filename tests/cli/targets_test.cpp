@@ -11,6 +11,8 @@
 #include "support/loopback_port.h"
 
 #include "host_fixture.h"
+#include "tools/cli/request_lines.h"
+#include "tools/cli/session.h"
 
 namespace cli_test {
 namespace {
@@ -209,6 +211,17 @@ TEST_F(CliTargets, TurningAwayOrAnyRefusalReleasesTheFrame) {
     EXPECT_EQ(invoke("a", frame), refused("expired_frame", "a"));
     EXPECT_FALSE(targets.current().has_value());  // the refusal released "a" again
   }
+}
+
+TEST_F(CliTargets, ALineAboveTheLimitIsRefusedAndReleasesTheFrame) {
+  const std::string frame = observe("a");
+  net::MemorySource source(std::string(cli::kMaxLineBytes + 1, ' ') + "\n" +
+                           R"({"op":"invoke","id":"submit","target":"a","frame":")" + frame +
+                           "\"}\n");
+  cli::StringSink sink;
+  ASSERT_TRUE(cli::session(source, targets, sink).ok());
+  EXPECT_EQ(sink.text, cli::reply_line(refused("invalid_command")) +
+                           cli::reply_line(refused("expired_frame", "a")));
 }
 
 TEST_F(CliTargets, DisconnectClosesForGood) {

@@ -24,7 +24,9 @@ namespace mcp_test {
 class ChildProcess {
  public:
   // Starts `program` with `args` (after the program name); false when it cannot start.
-  bool start(const std::string& program, const std::vector<std::string>& args) {
+  // With `close_output`, the program starts with its standard output closed.
+  bool start(const std::string& program, const std::vector<std::string>& args,
+             bool close_output = false) {
     ::signal(SIGPIPE, SIG_IGN);  // a child that exits early is a write failure here
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
@@ -34,7 +36,11 @@ class ChildProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (close_output) {
+      posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());

@@ -141,6 +141,21 @@ TEST(Program, BrokenRequestLinesEndTheProgram) {
   }
 }
 
+TEST(Program, StartedWithStandardOutputClosed) {
+  // The responses go nowhere; above all not into the host's TLS connection, which would
+  // then break and fail the observations.
+  mcp_test::HostSession s;
+  ASSERT_TRUE(s.host);
+  ChildProcess child;
+  ASSERT_TRUE(child.start(kProgram, {"--invite-stdin"}, true));
+  child.write(s.host->invitation() + "\n" + kHandshake + tool_call(2, "remote_observe") +
+              tool_call(3, "remote_observe"));
+  child.close_input();
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(child.error_output(), "");
+  EXPECT_EQ(s.host->requests().size(), 2u);
+}
+
 TEST(Program, ToolsEndToEnd) {
   mcp_test::HostSession s({.width = 640, .height = 360});
   ASSERT_TRUE(s.host);

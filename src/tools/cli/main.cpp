@@ -13,10 +13,11 @@
 #include "agent/agent.h"
 #include "net/buffered_reader.h"
 #include "net/io_result.h"
-#include "tools/cli/atomic_file.h"
 #include "tools/cli/line_sink.h"
+#include "tools/cli/output_file.h"
 #include "tools/cli/session.h"
 #include "tools/cli/targets.h"
+#include "tools/stdio/standard_streams.h"
 
 namespace {
 
@@ -35,20 +36,14 @@ constexpr std::string_view kHelp =
 
 net::IoError failure(const char* message) { return net::IoError::other(message); }
 
-net::Status multi_target(const std::vector<std::string_view>& args, net::BufferedReader& input,
-                         cli::LineSink& out) {
+net::Status multi_target(const std::vector<std::string_view>& args, net::ByteSource& source,
+                         net::BufferedReader& input, cli::LineSink& out) {
   if (args.size() != 2 || args[1] != "session") {
     return failure("expected --invites-stdin session");
   }
   net::Result<cli::Targets> targets = cli::Targets::read(input);
   if (!targets) return targets.error();
-  cli::Targets& all = targets.value();
-  return cli::session(
-      input,
-      [&all](nlohmann::json request) -> net::Result<nlohmann::json> {
-        return all.dispatch(std::move(request));
-      },
-      out);
+  return cli::session(source, targets.value(), out);
 }
 
 net::Status observe(agent::Agent& agent, const std::vector<std::string_view>& args,
@@ -58,7 +53,7 @@ net::Status observe(agent::Agent& agent, const std::vector<std::string_view>& ar
   if (args.size() >= 3) {
     net::Result<std::vector<std::uint8_t>> png = observation.value().png();
     if (!png) return png.error();
-    net::Status written = cli::write_file_atomically(std::string(args[2]), png.value());
+    net::Status written = cli::write_output_file(std::string(args[2]), png.value());
     if (!written) return written;
   }
   return out.write_line(cli::reply_line(observation.value().metadata()));
@@ -67,11 +62,11 @@ net::Status observe(agent::Agent& agent, const std::vector<std::string_view>& ar
 net::Status run(const std::vector<std::string_view>& args, cli::LineSink& out) {
   if (args.empty() || args[0] == "--help") return out.write_line(kHelp);
 
-  // Standard input is read through this one buffer for the whole run, so the session
-  // finds every byte behind the invitation line.
+  // The invitation line is read a byte at a time, so that nothing behind it is buffered
+  // there: the session then reads every later byte from standard input itself.
   net::FdSource stdin_source(STDIN_FILENO);
-  net::BufferedReader input(stdin_source);
-  if (args[0] == "--invites-stdin") return multi_target(args, input, out);
+  net::BufferedReader input(stdin_source, 1);
+  if (args[0] == "--invites-stdin") return multi_target(args, stdin_source, input, out);
 
   net::Result<agent::Agent> opened = agent::Agent::from_source(args[0], input);
   if (!opened) return opened.error();
@@ -84,13 +79,15 @@ net::Status run(const std::vector<std::string_view>& args, cli::LineSink& out) {
     if (!windows) return windows.error();
     return out.write_line(cli::reply_line(windows.value()));
   }
-  if (word == "session") return cli::session(input, agent, out);
+  if (word == "session") return cli::session(stdin_source, agent, out);
   return failure("expected observe, list_windows or session");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: a closed standard descriptor must not go to the connection opened later.
+  if (!standard_streams::open_standard_streams()) return 1;
   // A reader that has gone away is a write failure to report, not a signal to die of.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string_view> args;

@@ -1,13 +1,11 @@
 #include "tools/cli/session.h"
 
-#include <limits>
-#include <optional>
 #include <string>
 #include <utility>
 
-#include "json/reader.h"
 #include "json/writer.h"
 #include "tools/cli/command.h"
+#include "tools/cli/request_lines.h"
 
 namespace cli {
 
@@ -17,31 +15,41 @@ std::string reply_line(const nlohmann::json& value) {
   return line;
 }
 
-net::Status session(net::BufferedReader& input, const Dispatch& dispatch, LineSink& out) {
-  std::string line;
+net::Status session(net::ByteSource& input, const Dispatch& dispatch, LineSink& out,
+                    const OnOversized& oversized) {
+  RequestLines lines(input);
   for (;;) {
-    line.clear();
-    net::Result<std::size_t> read = input.read_line(line, std::numeric_limits<std::size_t>::max());
+    net::Result<RequestLines::Line> read = lines.next();
     if (!read) return read.error();
-    if (read.value() == 0) return {};  // end of input
-
-    if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    RequestLines::Line& line = read.value();
+    if (line.kind == RequestLines::Line::Kind::end || line.kind == RequestLines::Line::Kind::quit) {
+      return {};
     }
-    if (line == "quit") return {};
-
-    std::optional<nlohmann::json> request = json::read_value(line);
-    net::Result<nlohmann::json> reply =
-        dispatch(request ? std::move(*request) : nlohmann::json(nullptr));
-    if (!reply) return reply.error();
-    if (net::Status written = out.write_line(reply_line(reply.value())); !written) return written;
+    nlohmann::json reply;
+    if (line.kind == RequestLines::Line::Kind::oversized) {
+      if (oversized) oversized();
+      reply = {{"error", "invalid_command"}, {"ok", false}};
+    } else {
+      net::Result<nlohmann::json> served = dispatch(std::move(line.request));
+      if (!served) return served.error();
+      reply = served.take();
+    }
+    if (net::Status written = out.write_line(reply_line(reply)); !written) return written;
   }
 }
 
-net::Status session(net::BufferedReader& input, agent::Agent& agent, LineSink& out) {
+net::Status session(net::ByteSource& input, agent::Agent& agent, LineSink& out) {
   return session(
       input, [&agent](nlohmann::json request) { return command(agent, std::move(request)); }, out);
+}
+
+net::Status session(net::ByteSource& input, Targets& targets, LineSink& out) {
+  return session(
+      input,
+      [&targets](nlohmann::json request) -> net::Result<nlohmann::json> {
+        return targets.dispatch(std::move(request));
+      },
+      out, [&targets] { targets.release(); });
 }
 
 }  // namespace cli

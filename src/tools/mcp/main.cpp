@@ -13,6 +13,7 @@
 #include "net/buffered_reader.h"
 #include "net/io_result.h"
 #include "tools/mcp/serve.h"
+#include "tools/stdio/standard_streams.h"
 
 namespace orvix_mcp {
 namespace {
@@ -44,6 +45,8 @@ net::Status main(std::span<char* const> args) {
 }  // namespace orvix_mcp
 
 int main(int argc, char** argv) {
+  // First of all: a closed standard descriptor must not go to the connection opened later.
+  if (!standard_streams::open_standard_streams()) return 1;
   // A reader that went away is a write failure to report, not a signal that kills us.
   ::signal(SIGPIPE, SIG_IGN);
   const std::span<char* const> args(argv, static_cast<std::size_t>(argc));

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
+#include <simdjson.h>
 #include <nlohmann/json.hpp>
 
 #include "json/reader.h"
@@ -70,6 +72,42 @@ bool is_text(const json& message, const char* key, std::string_view* text = null
   return true;
 }
 
+// Whether the last top-level "id" of `line` (a JSON object) is written exactly "-0": an
+// integer literal, which the reader holds as the double -0 like "-0.0" or "-0e1".
+bool id_written_as_minus_zero(std::string_view line) {
+  simdjson::ondemand::parser parser;
+  const simdjson::padded_string padded(line);
+  simdjson::ondemand::document document;
+  simdjson::ondemand::object object;
+  if (parser.iterate(padded).get(document) != simdjson::SUCCESS ||
+      document.get_object().get(object) != simdjson::SUCCESS) {
+    return false;
+  }
+  std::string_view token;
+  for (auto field : object) {
+    std::string_view key;
+    if (field.unescaped_key().get(key) != simdjson::SUCCESS) return false;
+    if (key == "id" && field.value().raw_json_token().get(token) != simdjson::SUCCESS) {
+      return false;
+    }
+  }
+  while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
+                            token.back() == '\r')) {
+    token.remove_suffix(1);
+  }
+  return token == "-0";
+}
+
+// The request's id as it is echoed, or nothing when it is not a valid id. Integers from
+// -2^63 to 2^64-1 read as integers, anything beyond as a double; "-0" is the integer 0.
+std::optional<json> request_id(const json& given, std::string_view line) {
+  if (given.is_string() || given.is_number_integer()) return given;
+  if (given.is_number_float() && given.get<double>() == 0.0 && id_written_as_minus_zero(line)) {
+    return json(std::int64_t{0});
+  }
+  return std::nullopt;
+}
+
 net::Status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -97,13 +135,14 @@ std::optional<std::string> handle_line(Session& session, std::string_view line) 
       !is_text(message, "jsonrpc", &version) || version != "2.0") {
     return error_response(kNull, -32600, "Invalid request");
   }
-  const auto id = message.find("id");
-  // Integers from -2^63 to 2^64-1 read as integers; anything beyond reads as a double.
-  if (id != message.end() && !id->is_string() && !id->is_number_integer()) {
-    return error_response(kNull, -32600, "Invalid request");
+  const auto given_id = message.find("id");
+  std::optional<json> id;
+  if (given_id != message.end()) {
+    id = request_id(*given_id, line);
+    if (!id) return error_response(kNull, -32600, "Invalid request");
   }
 
-  if (id == message.end()) {
+  if (!id) {
     if (method == "notifications/initialized" && session.initialize_answered) {
       session.initialized = true;
     }
