@@ -48,7 +48,7 @@ TEST(HostLibrary, ListEntriesAnswerForTheDisplay) {
   EXPECT_TRUE(monitors["monitors"][0]["key"].is_number_unsigned());
 
   const nlohmann::json windows = lib.call("host_list");
-  ASSERT_EQ(windows["ok"], true);
+  ASSERT_EQ(windows["ok"], true) << windows.dump();
   EXPECT_TRUE(windows["windows"].is_array());
 
   const nlohmann::json addresses = lib.call("host_addresses");

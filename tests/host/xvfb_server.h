@@ -1,5 +1,6 @@
 // A private X server for a test: Xvfb on a display number it picks itself (-displayfd),
-// listening on no TCP port, stopped when the object goes away.
+// listening on no TCP port and never resetting when its last client leaves (a reset would
+// refuse the next connection for a moment), stopped when the object goes away.
 #pragma once
 
 #include <fcntl.h>
@@ -27,8 +28,8 @@ class XvfbServer {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string screen_arg = screen;
-    const char* argv[] = {"Xvfb",      "-displayfd", "3",    "-screen", "0", screen_arg.c_str(),
-                          "-nolisten", "tcp",        nullptr};
+    const char* argv[] = {"Xvfb",      "-displayfd", "3",        "-screen", "0", screen_arg.c_str(),
+                          "-nolisten", "tcp",        "-noreset", nullptr};
     if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) !=
         0) {
       pid_ = -1;
