@@ -94,12 +94,14 @@ std::unique_ptr<ShareHost> ShareHost::start(ShareHostOptions options) {
     Link link{c, [&c] { c.close(); }};
     self->serve_lines(link, Origin::tls);
   });
-  host->loopback_ = TcpListener::start([self](TcpConnection& c) {
+  host->loopback_ = ::host::TcpListener::start([self](::host::TcpConnection& c) {
     Link link{c, [&c] { c.close(); }};
     self->serve_lines(link, Origin::loopback);
   });
-  host->http_ = TcpListener::start([self](TcpConnection& c) { self->serve_http(c); });
-  host->relay_ = TcpListener::start([self](TcpConnection& c) { self->serve_relay(c); });
+  host->http_ =
+      ::host::TcpListener::start([self](::host::TcpConnection& c) { self->serve_http(c); });
+  host->relay_ =
+      ::host::TcpListener::start([self](::host::TcpConnection& c) { self->serve_relay(c); });
   if (!host->tls_ || !host->loopback_ || !host->http_ || !host->relay_) return nullptr;
   return host;
 }

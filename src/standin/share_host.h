@@ -45,11 +45,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/tcp_listener.h"
 #include "protocol/alpn.h"
 #include "standin/frame_encoder.h"
 #include "standin/picture.h"
 #include "standin/share_fault.h"
-#include "standin/tcp_listener.h"
 #include "standin/tls_server.h"
 #include "standin/viewer_requests.h"
 
@@ -157,8 +157,8 @@ class ShareHost {
 
   // Connection handlers (one thread each).
   void serve_lines(Link& link, Origin origin);
-  void serve_http(TcpConnection& connection);
-  void serve_relay(TcpConnection& connection);
+  void serve_http(host::TcpConnection& connection);
+  void serve_relay(host::TcpConnection& connection);
 
   // With mutex_ held.
   void record(ShareChannel channel, std::string bytes);
@@ -206,9 +206,9 @@ class ShareHost {
   // Last: their threads use everything above. The relay runs TLS on the TLS server, so
   // it goes before it.
   std::unique_ptr<TlsServer> tls_;
-  std::unique_ptr<TcpListener> loopback_;
-  std::unique_ptr<TcpListener> http_;
-  std::unique_ptr<TcpListener> relay_;
+  std::unique_ptr<host::TcpListener> loopback_;
+  std::unique_ptr<host::TcpListener> http_;
+  std::unique_ptr<host::TcpListener> relay_;
 };
 
 }  // namespace standin

@@ -47,7 +47,7 @@ std::size_t fill_head(net::Channel& channel, std::string& buffer) {
 
 }  // namespace
 
-void ShareHost::serve_http(TcpConnection& connection) {
+void ShareHost::serve_http(host::TcpConnection& connection) {
   std::string buffer;
   const auto respond = [&](int status, std::string_view body, std::string_view extra = {}) {
     return share::send(connection, http_response(status, body, extra));

@@ -69,7 +69,7 @@ std::optional<std::string> joined_id(std::string_view line) {
 
 }  // namespace
 
-void ShareHost::serve_relay(TcpConnection& connection) {
+void ShareHost::serve_relay(host::TcpConnection& connection) {
   using Kind = RelayFault::Kind;
   RelayFault fault;
   {

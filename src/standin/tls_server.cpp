@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "digest/digest.h"
+#include "host/tcp_listener.h"
 #include "net/tls_io.h"
-#include "standin/tcp_listener.h"
 
 namespace standin {
 namespace {
@@ -109,7 +109,7 @@ class Connection final : public TlsServerConnection {
   int fd_;
 };
 
-// The TLS layer over a TcpListener, which owns the accept loop, the connection threads
+// The TLS layer over a host::TcpListener, which owns the accept loop, the connection threads
 // and their shutdown; this class owns the key, the certificate and the SSL_CTX.
 class Server final : public TlsServer {
  public:
@@ -143,8 +143,8 @@ class Server final : public TlsServer {
     SSL_CTX_set_alpn_select_cb(ctx_, select_protocol, &options_.protocols);
 
     // Last: from here on connections arrive and use the context.
-    listener_ = TcpListener::start(
-        [this](TcpConnection& connection) { run(connection.fd(), nullptr, handler_); });
+    listener_ = host::TcpListener::start(
+        [this](host::TcpConnection& connection) { run(connection.fd(), nullptr, handler_); });
     return listener_ != nullptr;
   }
 
@@ -190,7 +190,7 @@ class Server final : public TlsServer {
   X509* cert_ = nullptr;
   SSL_CTX* ctx_ = nullptr;
   std::string pin_;
-  std::unique_ptr<TcpListener> listener_;
+  std::unique_ptr<host::TcpListener> listener_;
 };
 
 }  // namespace

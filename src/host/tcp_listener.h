@@ -1,7 +1,8 @@
-// A plain TCP server on 127.0.0.1 for synthetic hosts: an ephemeral port, a thread that
+// A plain TCP server on one IPv4 address (127.0.0.1 unless asked otherwise): a thread that
 // accepts connections and hands each to a handler on a thread of its own. Destroying the
 // listener stops accepting, shuts every open connection down (so blocked handlers see the
-// end of the stream) and joins every thread.
+// end of the stream) and joins every thread. The sharing side's servers and the synthetic
+// test hosts run on it.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 #include "net/channel.h"
 
-namespace standin {
+namespace host {
 
 // One accepted connection: blocking reads and writes on its socket, which the listener
 // owns and closes once the handler has returned. close() shuts the socket down so the
@@ -32,10 +33,14 @@ class TcpConnection final : public net::Channel {
 
 class TcpListener {
  public:
+  static constexpr std::uint32_t kLoopback = 0x7F000001;
+
   using Handler = std::function<void(TcpConnection&)>;
 
-  // Listens on 127.0.0.1 with an ephemeral port; nullptr when that fails.
-  static std::unique_ptr<TcpListener> start(Handler handler);
+  // Listens on `ipv4` (first octet in the most significant byte) at `port` (0: an
+  // ephemeral one), and only there; nullptr when that fails.
+  static std::unique_ptr<TcpListener> start(Handler handler, std::uint32_t ipv4 = kLoopback,
+                                            std::uint16_t port = 0);
   virtual ~TcpListener() = default;
 
   virtual std::uint16_t port() const = 0;
@@ -43,4 +48,4 @@ class TcpListener {
   virtual int accepted() const = 0;
 };
 
-}  // namespace standin
+}  // namespace host

@@ -1,4 +1,4 @@
-#include "standin/tcp_listener.h"
+#include "host/tcp_listener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,7 +18,7 @@
 
 #include "net/os_error.h"
 
-namespace standin {
+namespace host {
 
 net::Result<std::size_t> TcpConnection::read(std::span<std::uint8_t> buf) {
   for (;;) {
@@ -68,13 +68,13 @@ class Listener final : public TcpListener {
     if (wake_fd_ >= 0) ::close(wake_fd_);
   }
 
-  bool init() {
+  bool init(std::uint32_t ipv4, std::uint16_t port) {
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listen_fd_ < 0) return false;
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never anything but 127.0.0.1
-    sa.sin_port = 0;
+    sa.sin_addr.s_addr = htonl(ipv4);
+    sa.sin_port = htons(port);
     socklen_t len = sizeof sa;
     if (::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
         ::listen(listen_fd_, SOMAXCONN) != 0 ||
@@ -164,10 +164,11 @@ class Listener final : public TcpListener {
 
 }  // namespace
 
-std::unique_ptr<TcpListener> TcpListener::start(Handler handler) {
+std::unique_ptr<TcpListener> TcpListener::start(Handler handler, std::uint32_t ipv4,
+                                                std::uint16_t port) {
   auto listener = std::make_unique<Listener>(std::move(handler));
-  if (!listener->init()) return nullptr;
+  if (!listener->init(ipv4, port)) return nullptr;
   return listener;
 }
 
-}  // namespace standin
+}  // namespace host
