@@ -46,12 +46,12 @@
 #include <nlohmann/json.hpp>
 
 #include "host/tcp_listener.h"
+#include "host/viewer_requests.h"
 #include "protocol/alpn.h"
 #include "standin/frame_encoder.h"
 #include "standin/picture.h"
 #include "standin/share_fault.h"
 #include "standin/tls_server.h"
-#include "standin/viewer_requests.h"
 
 namespace standin {
 
@@ -170,7 +170,7 @@ class ShareHost {
   std::string frame_reply(FrameSession& session, std::optional<std::uint64_t> base,
                           const nlohmann::ordered_json& input, const ShareFault& fault);
   bool apply_resolution(const nlohmann::ordered_json& input);
-  std::string lane_reply(const requests::LaneRequest& request);
+  std::string lane_reply(const ::host::requests::LaneRequest& request);
   std::string login_reply(const std::string& password);
   // Reads and drops whatever comes until the client closes; bytes are a violation.
   void drain(net::Channel& channel);

@@ -92,7 +92,7 @@ std::string ShareHost::frame_reply(FrameSession& session, std::optional<std::uin
   std::string reply = json::write(message);
   if (corrupt) return reply;  // a frame the receiver must refuse is never its base
 
-  requests::FrameContext& c = session.context;
+  ::host::requests::FrameContext& c = session.context;
   c.has_frame = true;
   c.last_seq = built.seq;
   c.width = built.picture.width;
@@ -115,12 +115,13 @@ std::string ShareHost::frame_reply(FrameSession& session, std::optional<std::uin
   return reply;
 }
 
-std::string ShareHost::lane_reply(const requests::LaneRequest& request) {
+std::string ShareHost::lane_reply(const ::host::requests::LaneRequest& request) {
   if (request.token != lane_token_) return share::error_reply("unauthorized");
   const auto grant = std::find_if(lane_grants_.begin(), lane_grants_.end(),
                                   [&](const LaneGrant& g) { return g.seq == request.base; });
   if (grant == lane_grants_.end()) return share::error_reply("expired_frame");
-  if (std::string p = requests::check_entries(request.input, true, grant->width, grant->height);
+  if (std::string p =
+          ::host::requests::check_entries(request.input, true, grant->width, grant->height);
       !p.empty()) {
     violation("lane request: " + p);
     return share::error_reply("invalid_request");

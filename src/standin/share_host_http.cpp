@@ -119,7 +119,7 @@ void ShareHost::serve_http(host::TcpConnection& connection) {
     } else if (type == nullptr || !is_json_utf8(*type)) {
       problem = "HTTP request body is not JSON in UTF-8 by its Content-Type", status = 415;
     } else {
-      problem = requests::check_http_body(body, base);
+      problem = ::host::requests::check_http_body(body, base);
     }
     if (!problem.empty()) {
       violation(std::move(problem));

@@ -135,8 +135,9 @@ void ShareHost::serve_lines(Link& link, Origin origin) {
     std::size_t limit = share::kFrameReplyLimit;
     if (carries == Carries::frames) {
       fault = next_fault(frame_faults_);
-      requests::FrameRequest request;
-      if (std::string p = requests::check_frame(text, session.context, request); !p.empty()) {
+      ::host::requests::FrameRequest request;
+      if (std::string p = ::host::requests::check_frame(text, session.context, request);
+          !p.empty()) {
         refuse(lock, std::move(p), "invalid_request");
         return;
       }
@@ -156,9 +157,9 @@ void ShareHost::serve_lines(Link& link, Origin origin) {
     } else if (carries == Carries::lane) {
       limit = share::kLaneReplyLimit;
       fault = next_fault(lane_faults_);
-      requests::LaneRequest request;
+      ::host::requests::LaneRequest request;
       // Positions are checked against the granted frame's size by lane_reply.
-      if (std::string p = requests::check_lane(text, 0, 0, request); !p.empty()) {
+      if (std::string p = ::host::requests::check_lane(text, 0, 0, request); !p.empty()) {
         refuse(lock, std::move(p), "invalid_request");
         return;
       }
@@ -168,7 +169,7 @@ void ShareHost::serve_lines(Link& link, Origin origin) {
       limit = share::kLoginReplyLimit;
       fault = next_fault(login_faults_);
       std::string password;
-      if (std::string p = requests::check_login(text, password); !p.empty()) {
+      if (std::string p = ::host::requests::check_login(text, password); !p.empty()) {
         refuse(lock, std::move(p), "bad_password");
         return;
       }

@@ -6,18 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "host/viewer_requests.h"
 #include "net/channel.h"
 #include "protocol/limits.h"
 #include "standin/frame_encoder.h"
 #include "standin/share_host.h"
-#include "standin/viewer_requests.h"
 
 namespace standin {
 
 // What one receiver holds: the base of its next frame and what its last frame granted.
 struct ShareHost::FrameSession {
   FrameEncoder encoder;
-  requests::FrameContext context;
+  ::host::requests::FrameContext context;
   std::string title;
   std::uint64_t xid = 0;
   DigestKind digest = DigestKind::blake3;

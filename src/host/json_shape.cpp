@@ -1,8 +1,8 @@
-#include "standin/json_shape.h"
+#include "host/json_shape.h"
 
 #include <set>
 
-namespace standin {
+namespace host {
 
 std::optional<std::vector<std::string>> compact_object_keys(std::string_view text) {
   struct Level {
@@ -69,4 +69,4 @@ std::optional<std::vector<std::string>> compact_object_keys(std::string_view tex
   return top_keys;
 }
 
-}  // namespace standin
+}  // namespace host

@@ -1,13 +1,13 @@
-#include "standin/viewer_requests.h"
+#include "host/viewer_requests.h"
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <vector>
 
-#include "standin/json_shape.h"
+#include "host/json_shape.h"
 
-namespace standin::requests {
+namespace host::requests {
 namespace {
 
 using Ordered = nlohmann::ordered_json;
@@ -286,4 +286,4 @@ std::string check_http_body(std::string_view body, std::optional<std::uint64_t>&
   return {};
 }
 
-}  // namespace standin::requests
+}  // namespace host::requests

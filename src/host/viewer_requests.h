@@ -1,4 +1,4 @@
-// The rules a viewer's requests must keep, as the synthetic sharing host checks them: the
+// The rules a viewer's requests must keep, as the sharing side checks them: the
 // frame request line (keys in their fixed order, each only under its condition), the
 // input-lane request, the password login and the loopback HTTP body. Each check returns
 // what is wrong in a few words, never the request's own bytes (they carry tokens and
@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace standin::requests {
+namespace host::requests {
 
 inline constexpr std::size_t kMaxEntries = 8;
 
@@ -52,4 +52,4 @@ std::string check_http_body(std::string_view body, std::optional<std::uint64_t>&
 std::string check_entries(const nlohmann::ordered_json& entries, bool lane, std::uint32_t width,
                           std::uint32_t height);
 
-}  // namespace standin::requests
+}  // namespace host::requests

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "standin/json_shape.h"
-#include "standin/viewer_requests.h"
+#include "host/json_shape.h"
+#include "host/viewer_requests.h"
 
 namespace {
 
-using standin::requests::FrameContext;
+using host::requests::FrameContext;
 
 FrameContext tls_after_frame(std::uint64_t seq) {
   FrameContext c;
@@ -21,11 +21,11 @@ FrameContext tls_after_frame(std::uint64_t seq) {
 }
 
 TEST(ShareHostRules, CompactObjectKeysSeeOrderWhiteSpaceAndRepeats) {
-  EXPECT_EQ(standin::compact_object_keys(R"({"op":"live","base":{"a":1},"t":"x, \"y\": z"})"),
+  EXPECT_EQ(host::compact_object_keys(R"({"op":"live","base":{"a":1},"t":"x, \"y\": z"})"),
             (std::vector<std::string>{"op", "base", "t"}));
   for (const char* bad : {R"({"op": "live"})", R"({"op":"live"} )", R"({"a":1,"a":2})",
                           R"({"a":{"b":1,"b":2}})", R"({"a":1}{})", R"(["a"])", ""}) {
-    EXPECT_FALSE(standin::compact_object_keys(bad).has_value()) << bad;
+    EXPECT_FALSE(host::compact_object_keys(bad).has_value()) << bad;
   }
 }
 
@@ -68,23 +68,22 @@ TEST(ShareHostRules, FrameRequestKeysComeInOrderUnderTheirConditions) {
       {R"({"op":"live","base":4,"sound":"mute","input":[],"token":"t"})", &granted, false},
   };
   for (const Case& c : cases) {
-    standin::requests::FrameRequest request;
-    const std::string problem = standin::requests::check_frame(c.line, *c.context, request);
+    host::requests::FrameRequest request;
+    const std::string problem = host::requests::check_frame(c.line, *c.context, request);
     EXPECT_EQ(problem.empty(), c.ok) << c.line << ": " << problem;
     EXPECT_EQ(problem.find("\"t\""), std::string::npos) << "a problem text quotes the token";
   }
 
   std::string nine = R"({"op":"live","base":4,"sound":"mute","input":[)";
   for (int i = 0; i < 9; ++i) nine += std::string(i ? "," : "") + R"({"kind":"key","key":"a"})";
-  standin::requests::FrameRequest request;
-  EXPECT_FALSE(
-      standin::requests::check_frame(nine + R"(],"token":"t"})", granted, request).empty());
+  host::requests::FrameRequest request;
+  EXPECT_FALSE(host::requests::check_frame(nine + R"(],"token":"t"})", granted, request).empty());
 }
 
 TEST(ShareHostRules, LaneAndLoginRequestsHaveExactlyTheirKeys) {
-  standin::requests::LaneRequest lane;
+  host::requests::LaneRequest lane;
   EXPECT_EQ(
-      standin::requests::check_lane(
+      host::requests::check_lane(
           R"({"op":"input","token":"k","base":7,"input":[{"kind":"click","x":3,"y":4,"button":"left","count":2}]})",
           640, 360, lane),
       "");
@@ -93,20 +92,19 @@ TEST(ShareHostRules, LaneAndLoginRequestsHaveExactlyTheirKeys) {
        {R"({"op":"input","base":7,"token":"k","input":[{"kind":"key","key":"a"}]})",
         R"({"op":"input","token":"k","base":7,"input":[{"kind":"clipRead"}]})",
         R"({"op":"input","token":"k","base":7,"input":[]})"}) {
-    EXPECT_NE(standin::requests::check_lane(bad, 640, 360, lane), "") << bad;
+    EXPECT_NE(host::requests::check_lane(bad, 640, 360, lane), "") << bad;
   }
 
   std::string password;
   std::string longest;
   for (int i = 0; i < 128; ++i) longest += "\xC3\xA9";  // 128 code points, 256 bytes
   EXPECT_EQ(
-      standin::requests::check_login(R"({"op":"login","password":")" + longest + "\"}", password),
-      "");
+      host::requests::check_login(R"({"op":"login","password":")" + longest + "\"}", password), "");
   EXPECT_EQ(password, longest);
   for (const std::string& bad : {R"({"op":"login","password":")" + longest + "e\"}",
                                  std::string(R"({"op":"login","password":""})"),
                                  std::string(R"({"password":"x","op":"login"})")}) {
-    const std::string problem = standin::requests::check_login(bad, password);
+    const std::string problem = host::requests::check_login(bad, password);
     EXPECT_NE(problem, "");
     EXPECT_EQ(problem.find(longest), std::string::npos);
   }
