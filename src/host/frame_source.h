@@ -1,0 +1,38 @@
+// Where a share's pictures come from: the X server in production, a scripted picture in
+// tests. A source is shared by every viewer of one share; the server serialises calls.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "host/frame_writer.h"
+
+namespace host {
+
+enum class CaptureFailure : std::uint8_t {
+  none,
+  capture_failed,  // the picture could not be read
+  unavailable,     // the window is not shown just now (unmapped, too large)
+  window_changed,  // the window is gone
+};
+
+std::string_view code(CaptureFailure f);
+
+// One captured picture and what a frame says with it.
+struct Captured {
+  std::vector<std::uint8_t> rgb;  // width × height × 3
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  FrameSide side;
+  bool desktop = false;  // the whole monitor is shared
+};
+
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // Fills `out` with the current picture (its buffer reused), or says why it cannot.
+  virtual CaptureFailure capture(Captured& out) = 0;
+};
+
+}  // namespace host

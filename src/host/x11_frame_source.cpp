@@ -1,0 +1,93 @@
+#include "host/x11_frame_source.h"
+
+#include "host/x11/windows.h"
+
+namespace host {
+
+std::string_view code(CaptureFailure f) {
+  switch (f) {
+    case CaptureFailure::none:
+      return "";
+    case CaptureFailure::capture_failed:
+      return "capture_failed";
+    case CaptureFailure::unavailable:
+      return "unavailable";
+    case CaptureFailure::window_changed:
+      return "window_changed";
+  }
+  return "capture_failed";
+}
+
+namespace {
+
+std::optional<x11::MonitorInfo> findMonitor(x11::Display& display, std::uint64_t key) {
+  auto monitors = x11::listMonitors(display);
+  if (!monitors) return std::nullopt;
+  for (const x11::MonitorInfo& m : monitors.value()) {
+    if (m.key == key) return m;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<X11FrameSource> X11FrameSource::monitor(std::uint64_t key,
+                                                        const std::string& display) {
+  auto opened = x11::Display::open(display);
+  if (!opened || !findMonitor(*opened.value(), key)) return nullptr;
+  auto capture = x11::Capture::make(*opened.value());
+  if (!capture) return nullptr;
+  std::unique_ptr<X11FrameSource> source(
+      new X11FrameSource(std::move(opened.value()), std::move(capture.value())));
+  source->monitorKey_ = key;
+  return source;
+}
+
+std::unique_ptr<X11FrameSource> X11FrameSource::window(std::uint32_t xid,
+                                                       const std::string& display) {
+  auto opened = x11::Display::open(display);
+  if (!opened || !x11::describeWindow(*opened.value(), xid)) return nullptr;
+  auto capture = x11::Capture::make(*opened.value());
+  if (!capture) return nullptr;
+  std::unique_ptr<X11FrameSource> source(
+      new X11FrameSource(std::move(opened.value()), std::move(capture.value())));
+  source->xid_ = xid;
+  return source;
+}
+
+CaptureFailure X11FrameSource::capture(Captured& out) {
+  x11::Area area;
+  if (monitorKey_) {
+    // A monitor that is gone ends the share; one that changed size is followed.
+    const std::optional<x11::MonitorInfo> m = findMonitor(*display_, *monitorKey_);
+    if (!m) return CaptureFailure::window_changed;
+    area = {m->x, m->y, m->width, m->height};
+    out.side = {m->key, "Desktop", m->x, m->y, "[]", {}};
+    out.desktop = true;
+  } else {
+    auto window = x11::describeWindow(*display_, xid_);
+    if (!window) return CaptureFailure::window_changed;
+    if (!window->fits()) return CaptureFailure::unavailable;
+    // The part of the window the screen shows.
+    const std::int32_t left = std::max(window->x, 0);
+    const std::int32_t top = std::max(window->y, 0);
+    const std::int32_t right = std::min<std::int32_t>(
+        window->x + static_cast<std::int32_t>(window->width), display_->width());
+    const std::int32_t bottom = std::min<std::int32_t>(
+        window->y + static_cast<std::int32_t>(window->height), display_->height());
+    if (right <= left || bottom <= top) return CaptureFailure::unavailable;
+    area = {left, top, static_cast<std::uint32_t>(right - left),
+            static_cast<std::uint32_t>(bottom - top)};
+    out.side = {window->xid, window->title, left, top, "[]", {}};
+    out.desktop = false;
+  }
+  if (area.width > kMaxFrameWidth || area.height > kMaxFrameHeight) {
+    return CaptureFailure::unavailable;
+  }
+  if (!capture_->grab(area, out.rgb)) return CaptureFailure::capture_failed;
+  out.width = area.width;
+  out.height = area.height;
+  return CaptureFailure::none;
+}
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// A share's pictures from this PC's X server: one monitor (a desktop share) or one window
+// (followed as it moves and resizes; its area as the screen shows it, so what covers it is
+// shared too). Owns its X connection; one thread at a time (the server serialises calls).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "host/frame_source.h"
+#include "host/x11/capture.h"
+#include "host/x11/display.h"
+#include "host/x11/monitors.h"
+
+namespace host {
+
+class X11FrameSource final : public FrameSource {
+ public:
+  // The monitor with `key`; none when the display or the monitor cannot be found.
+  static std::unique_ptr<X11FrameSource> monitor(std::uint64_t key,
+                                                 const std::string& display = {});
+  // The window `xid`; none when the display cannot be reached or the window is gone.
+  static std::unique_ptr<X11FrameSource> window(std::uint32_t xid, const std::string& display = {});
+
+  CaptureFailure capture(Captured& out) override;
+
+ private:
+  X11FrameSource(std::unique_ptr<x11::Display> display, std::unique_ptr<x11::Capture> capture)
+      : display_(std::move(display)), capture_(std::move(capture)) {}
+
+  std::unique_ptr<x11::Display> display_;
+  std::unique_ptr<x11::Capture> capture_;
+  std::optional<std::uint64_t> monitorKey_;
+  std::uint32_t xid_ = 0;
+};
+
+}  // namespace host
