@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "agent/credential_scan.h"
 #include "agent/lan.h"
 #include "agent/observe_stats.h"
 #include "decoder/controls.h"
@@ -218,8 +219,8 @@ net::Result<Reply> Agent::exchange(nlohmann::json request) try {
   if (line.empty() || line.back() != '\n') {
     return close_with(failure("incomplete or oversized remote message"));
   }
-  // memmem: several times faster than a character-wise search on a long image line.
-  if (token_ && ::memmem(line.data(), line.size(), token_->data(), token_->size()) != nullptr) {
+  const bool padded = line.capacity() - line.size() >= json::kPadding;
+  if (token_ && carries_token(line, *token_, *reply_reader_, padded)) {
     return close_with(failure("unexpected credential in remote response"));
   }
   return Reply{std::move(line), text.size()};

@@ -1,5 +1,7 @@
 // The exchange: request bytes, scope and size limits, reply limits, and how transport
 // failures close the session while reply-format failures leave it open.
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "fake_host.h"
@@ -89,6 +91,32 @@ TEST(Exchange, AcceptsAReplyOfExactlyTheLimit) {
   EXPECT_TRUE(s.agent.is_open());
 }
 
+// The token written with escapes: every character as \u00XX, or only the one at `at`.
+std::string escaped_token(std::size_t at = std::string::npos) {
+  std::string out;
+  for (std::size_t i = 0; i < kToken.size(); ++i) {
+    if (at == std::string::npos || i == at) {
+      char escape[7];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(kToken[i]));
+      out += escape;
+    } else {
+      out += kToken[i];
+    }
+  }
+  return out;
+}
+
+TEST(Exchange, EscapedTextsWithoutTheTokenPass) {
+  Session s;
+  // The decoded text is the token without its last character, beside a quoted title.
+  const std::string near = escaped_token(0).substr(0, escaped_token(0).size() - 1);
+  s.host->reply(R"({"ok":true,"echo":")" + near +
+                R"(","title":"say \"hi\""})"
+                "\n");
+  ASSERT_TRUE(s.agent.command(json{{"op", "live"}}).ok());
+  EXPECT_TRUE(s.agent.is_open());
+}
+
 // Failures that end the session: the channel is dropped, the frame id and the decoder
 // state are gone, and every later exchange fails with "session closed".
 struct ClosingCase {
@@ -107,6 +135,12 @@ TEST(Exchange, TransportFailuresCloseTheSession) {
       {"cut line", R"({"ok":true,"frame")", false, "incomplete or oversized remote message",
        net::ErrorKind::other},
       {"token in a value", R"({"ok":false,"error":"x","echo":"a)" + kToken + "\"}\n", false,
+       "unexpected credential in remote response", net::ErrorKind::other},
+      {"token written with escapes", R"({"ok":true,"echo":")" + escaped_token() + "\"}\n", false,
+       "unexpected credential in remote response", net::ErrorKind::other},
+      {"one character escaped", R"({"ok":true,"echo":["x",")" + escaped_token(63) + "\"]}\n", false,
+       "unexpected credential in remote response", net::ErrorKind::other},
+      {"escaped token as a key", R"({"ok":true,")" + escaped_token(0) + "\":1}\n", false,
        "unexpected credential in remote response", net::ErrorKind::other},
       {"invalid UTF-8", "{\"ok\":true,\"t\":\"\xff\"}\n", false, "", net::ErrorKind::invalid_data},
       {"write fails", "", true, "write failed", net::ErrorKind::broken_pipe},
