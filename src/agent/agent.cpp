@@ -12,12 +12,14 @@
 
 namespace agent {
 
-// The stream behind its read buffer. Held on the heap: the reader refers to the stream.
+// The stream behind the reply time limits and the read buffer. Held on the heap: the
+// reader refers to the deadline, and the deadline to the stream.
 struct Agent::Session {
-  explicit Session(std::unique_ptr<net::Channel> stream)
-      : channel(std::move(stream)), reader(*channel, kReadBufferBytes) {}
+  Session(std::unique_ptr<net::Channel> stream, Clock& clock)
+      : channel(std::move(stream)), deadline(*channel, clock), reader(deadline, kReadBufferBytes) {}
 
   std::unique_ptr<net::Channel> channel;
+  ReplyDeadline deadline;
   net::BufferedReader reader;
 };
 
@@ -155,7 +157,7 @@ bool valid_snapshot(json::Node root) {
 Agent::Agent(std::unique_ptr<net::Channel> stream, std::optional<std::string> token, Clock& clock)
     : decoder_(std::make_unique<decoder::Decoder>()),
       token_(std::move(token)),
-      session_(stream ? std::make_unique<Session>(std::move(stream)) : nullptr),
+      session_(stream ? std::make_unique<Session>(std::move(stream), clock) : nullptr),
       clock_(&clock),
       reply_reader_(std::make_unique<json::Reader>()),
       png_encoder_(std::make_shared<png::StripEncoder>()) {}
@@ -183,6 +185,18 @@ std::optional<SocketAddress> Agent::invitation_address(std::string_view text) {
   return invitation->address;
 }
 
+bool Agent::may_retry() {
+  if (retry_until_ && clock_->now() >= *retry_until_) {
+    retry_cut_ = true;
+    return false;
+  }
+  return true;
+}
+
+void Agent::set_reply_limits(ReplyLimits limits) {
+  if (session_) session_->deadline.set_limits(limits);
+}
+
 net::IoError Agent::close_with(net::IoError error) {
   session_.reset();
   frame_id_.reset();
@@ -201,6 +215,12 @@ net::Result<Reply> Agent::exchange(nlohmann::json request) try {
     return Reply{json::write(refusal("request_too_large")), 0};
   }
   if (!session_) return close_with(failure("session closed"));
+  // One reply per request: bytes that came unasked would be read as this request's reply.
+  net::Result<bool> waiting = session_->channel->bytes_waiting();
+  if (!waiting) return close_with(waiting.error());
+  if (session_->reader.buffered() > 0 || waiting.value()) {
+    return close_with({net::ErrorKind::invalid_data, "remote host sent an unrequested reply"});
+  }
 
   text += '\n';
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -214,6 +234,7 @@ net::Result<Reply> Agent::exchange(nlohmann::json request) try {
   // grows, and can be parsed in place.
   std::string line;
   line.reserve(kMaxReplyBytes + json::kPadding);
+  session_->deadline.start();
   net::Result<std::size_t> read = session_->reader.read_line(line, kMaxReplyBytes);
   if (!read) return close_with(read.error());
   if (line.empty() || line.back() != '\n') {
@@ -315,7 +336,7 @@ net::Result<Observation> Agent::observe() try {
     if (!root["ok"].is_true()) {
       const std::optional<std::string_view> error = root["error"].as_text();
       const std::string code(error ? *error : "remote_error");
-      if (attempt < kObserveAttempts && retryable(code)) {
+      if (attempt < kObserveAttempts && retryable(code) && may_retry()) {
         clock_->sleep(kRetryPause);
         continue;
       }
@@ -330,7 +351,7 @@ net::Result<Observation> Agent::observe() try {
         decoder_->decode_frame(std::string_view(line), true, observation.frame, padded);
     if (refused != decoder::Error::none) {
       decoder_->reset();
-      if (attempt < kObserveAttempts) continue;
+      if (attempt < kObserveAttempts && may_retry()) continue;
       return failure(decoder::code(refused));
     }
     observation.frame_id = std::string(*frame_text);
