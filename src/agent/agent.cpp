@@ -1,5 +1,6 @@
 #include "agent/agent.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -114,7 +115,8 @@ bool retryable(std::string_view code) {
   return code == "window_moved" || code == "window_unavailable" || code == "unstable_window";
 }
 
-// A signed 64-bit integer written without fraction or exponent.
+// A signed 64-bit integer written without fraction or exponent. The integer literal -0
+// is 0; the reader hands it over as a negative zero (so that it is never unsigned).
 std::optional<std::int64_t> as_int64(json::Node node) {
   if (!node.present()) return std::nullopt;
   switch (node.element().type()) {
@@ -124,6 +126,11 @@ std::optional<std::int64_t> as_int64(json::Node node) {
       const std::uint64_t v = node.element().get_uint64().value_unsafe();
       if (v > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
       return static_cast<std::int64_t>(v);
+    }
+    case simdjson::dom::element_type::DOUBLE: {
+      const double v = node.element().get_double().value_unsafe();
+      if (v == 0.0 && std::signbit(v)) return 0;
+      return std::nullopt;
     }
     default:
       return std::nullopt;
