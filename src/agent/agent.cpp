@@ -1,8 +1,10 @@
 #include "agent/agent.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
+#include "agent/credential_scan.h"
 #include "agent/lan.h"
 #include "agent/observe_stats.h"
 #include "decoder/controls.h"
@@ -11,12 +13,14 @@
 
 namespace agent {
 
-// The stream behind its read buffer. Held on the heap: the reader refers to the stream.
+// The stream behind the reply time limits and the read buffer. Held on the heap: the
+// reader refers to the deadline, and the deadline to the stream.
 struct Agent::Session {
-  explicit Session(std::unique_ptr<net::Channel> stream)
-      : channel(std::move(stream)), reader(*channel, kReadBufferBytes) {}
+  Session(std::unique_ptr<net::Channel> stream, Clock& clock)
+      : channel(std::move(stream)), deadline(*channel, clock), reader(deadline, kReadBufferBytes) {}
 
   std::unique_ptr<net::Channel> channel;
+  ReplyDeadline deadline;
   net::BufferedReader reader;
 };
 
@@ -111,7 +115,8 @@ bool retryable(std::string_view code) {
   return code == "window_moved" || code == "window_unavailable" || code == "unstable_window";
 }
 
-// A signed 64-bit integer written without fraction or exponent.
+// A signed 64-bit integer written without fraction or exponent. The integer literal -0
+// is 0; the reader hands it over as a negative zero (so that it is never unsigned).
 std::optional<std::int64_t> as_int64(json::Node node) {
   if (!node.present()) return std::nullopt;
   switch (node.element().type()) {
@@ -121,6 +126,11 @@ std::optional<std::int64_t> as_int64(json::Node node) {
       const std::uint64_t v = node.element().get_uint64().value_unsafe();
       if (v > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
       return static_cast<std::int64_t>(v);
+    }
+    case simdjson::dom::element_type::DOUBLE: {
+      const double v = node.element().get_double().value_unsafe();
+      if (v == 0.0 && std::signbit(v)) return 0;
+      return std::nullopt;
     }
     default:
       return std::nullopt;
@@ -154,7 +164,7 @@ bool valid_snapshot(json::Node root) {
 Agent::Agent(std::unique_ptr<net::Channel> stream, std::optional<std::string> token, Clock& clock)
     : decoder_(std::make_unique<decoder::Decoder>()),
       token_(std::move(token)),
-      session_(stream ? std::make_unique<Session>(std::move(stream)) : nullptr),
+      session_(stream ? std::make_unique<Session>(std::move(stream), clock) : nullptr),
       clock_(&clock),
       reply_reader_(std::make_unique<json::Reader>()),
       png_encoder_(std::make_shared<png::StripEncoder>()) {}
@@ -182,6 +192,18 @@ std::optional<SocketAddress> Agent::invitation_address(std::string_view text) {
   return invitation->address;
 }
 
+bool Agent::may_retry() {
+  if (retry_until_ && clock_->now() >= *retry_until_) {
+    retry_cut_ = true;
+    return false;
+  }
+  return true;
+}
+
+void Agent::set_reply_limits(ReplyLimits limits) {
+  if (session_) session_->deadline.set_limits(limits);
+}
+
 net::IoError Agent::close_with(net::IoError error) {
   session_.reset();
   frame_id_.reset();
@@ -200,6 +222,12 @@ net::Result<Reply> Agent::exchange(nlohmann::json request) try {
     return Reply{json::write(refusal("request_too_large")), 0};
   }
   if (!session_) return close_with(failure("session closed"));
+  // One reply per request: bytes that came unasked would be read as this request's reply.
+  net::Result<bool> waiting = session_->channel->bytes_waiting();
+  if (!waiting) return close_with(waiting.error());
+  if (session_->reader.buffered() > 0 || waiting.value()) {
+    return close_with({net::ErrorKind::invalid_data, "remote host sent an unrequested reply"});
+  }
 
   text += '\n';
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -213,13 +241,14 @@ net::Result<Reply> Agent::exchange(nlohmann::json request) try {
   // grows, and can be parsed in place.
   std::string line;
   line.reserve(kMaxReplyBytes + json::kPadding);
+  session_->deadline.start();
   net::Result<std::size_t> read = session_->reader.read_line(line, kMaxReplyBytes);
   if (!read) return close_with(read.error());
   if (line.empty() || line.back() != '\n') {
     return close_with(failure("incomplete or oversized remote message"));
   }
-  // memmem: several times faster than a character-wise search on a long image line.
-  if (token_ && ::memmem(line.data(), line.size(), token_->data(), token_->size()) != nullptr) {
+  const bool padded = line.capacity() - line.size() >= json::kPadding;
+  if (token_ && carries_token(line, *token_, *reply_reader_, padded)) {
     return close_with(failure("unexpected credential in remote response"));
   }
   return Reply{std::move(line), text.size()};
@@ -314,7 +343,7 @@ net::Result<Observation> Agent::observe() try {
     if (!root["ok"].is_true()) {
       const std::optional<std::string_view> error = root["error"].as_text();
       const std::string code(error ? *error : "remote_error");
-      if (attempt < kObserveAttempts && retryable(code)) {
+      if (attempt < kObserveAttempts && retryable(code) && may_retry()) {
         clock_->sleep(kRetryPause);
         continue;
       }
@@ -329,7 +358,7 @@ net::Result<Observation> Agent::observe() try {
         decoder_->decode_frame(std::string_view(line), true, observation.frame, padded);
     if (refused != decoder::Error::none) {
       decoder_->reset();
-      if (attempt < kObserveAttempts) continue;
+      if (attempt < kObserveAttempts && may_retry()) continue;
       return failure(decoder::code(refused));
     }
     observation.frame_id = std::string(*frame_text);

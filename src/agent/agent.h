@@ -7,8 +7,12 @@
 // id cleared and the decoder reset; later exchanges fail with "session closed". Host
 // refusals ({"ok": false, ...}) and local refusals are replies, not failures.
 //
+// Bytes that arrive unasked (before a request is written) mean the host is out of step:
+// that too closes the session, so no reply is ever taken for a later request's.
+//
 // The agent owns its stream and decoder. One caller at a time; blocking, on the caller's
-// thread, with the stream's own time limits. Failures never carry the token.
+// thread. Each reply line has its own time limits (ReplyLimits), measured on the agent's
+// Clock. Failures never carry the token.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +28,7 @@
 #include "agent/clock.h"
 #include "agent/invitation.h"
 #include "agent/observation.h"
+#include "agent/reply_deadline.h"
 #include "decoder/decoder.h"
 #include "net/buffered_reader.h"
 #include "net/channel.h"
@@ -72,6 +77,10 @@ class Agent {
   // exchange() and a reply that is a JSON object with a boolean "ok".
   net::Result<nlohmann::json> command(nlohmann::json request);
 
+  // The time limits of every later reply line (8 s of silence, and 8 s plus 1 s per MiB
+  // in all, unless a test shortens them). No effect on a closed session.
+  void set_reply_limits(ReplyLimits limits);
+
   // Forgets the frame id and the decoder's state: the next observation asks for a full frame.
   void invalidate();
   // invalidate(), then {"observe_required": true, "ok": true}; talks to nobody.
@@ -119,8 +128,28 @@ class Agent {
  private:
   struct Session;
 
+  // Keeps observe() from starting a retry once a wait's deadline has been reached, so a
+  // wait ends within its time-out plus one reply; held for the length of one wait.
+  class RetryCut {
+   public:
+    RetryCut(Agent& agent, Clock::TimePoint until) : agent_(agent) {
+      agent_.retry_until_ = until;
+      agent_.retry_cut_ = false;
+    }
+    ~RetryCut() { agent_.retry_until_.reset(); }
+    RetryCut(const RetryCut&) = delete;
+    RetryCut& operator=(const RetryCut&) = delete;
+    // An observation failed only because its retry would have begun past the deadline.
+    bool cut() const { return agent_.retry_cut_; }
+
+   private:
+    Agent& agent_;
+  };
+
   Agent(std::unique_ptr<net::Channel> stream, std::optional<std::string> token, Clock& clock);
   net::IoError close_with(net::IoError error);
+  // Whether observe() may start another attempt (false once a wait's deadline is reached).
+  bool may_retry();
 
   std::unique_ptr<decoder::Decoder> decoder_;
   std::optional<std::string> token_;
@@ -129,6 +158,8 @@ class Agent {
   Clock* clock_;
   std::unique_ptr<json::Reader> reply_reader_;      // reads observation replies
   std::shared_ptr<png::StripEncoder> png_encoder_;  // handed to every observation
+  std::optional<Clock::TimePoint> retry_until_;     // set by a running wait
+  bool retry_cut_ = false;                          // observe() gave up a retry for it
 };
 
 }  // namespace agent

@@ -34,6 +34,8 @@ class Deadline {
     if (left > Clock::Duration::zero()) clock_.sleep(left < kMaxPollPause ? left : kMaxPollPause);
   }
   Clock& clock() const { return clock_; }
+  // The instant the timeout is reached.
+  Clock::TimePoint end() const { return start_ + timeout_; }
 
  private:
   Clock& clock_;

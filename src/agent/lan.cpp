@@ -33,7 +33,8 @@ net::Result<Connection> connect(net::BufferedReader& reader, const net::TcpOptio
       net::tcp_connect(invitation->address.octets, invitation->address.port, tcp);
   if (!socket) return socket.error();
 
-  net::Result<std::unique_ptr<net::TlsClientStream>> stream = config.value().connect(socket.take());
+  net::Result<std::unique_ptr<net::TlsClientStream>> stream =
+      config.value().connect(socket.take(), tcp.io_timeout);
   if (!stream) return stream.error();
   if (stream.value()->negotiated_protocol() != kProtocol) {
     return net::IoError::other("AI protocol not negotiated");  // dropping the stream closes it

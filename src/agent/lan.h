@@ -1,6 +1,7 @@
 // Opening an AI session: one invitation line from a buffered reader, then TCP (8 s connect
 // time-out, no-delay, 8 s read and write time-outs) and TLS 1.3/1.2 offering the single
-// application protocol "orvix-ai1", no server name, the certificate pin as the only check.
+// application protocol "orvix-ai1", no server name, the certificate pin as the only check;
+// the whole handshake has the 8 s of the read and write time-outs.
 #pragma once
 
 #include <memory>
@@ -28,7 +29,8 @@ struct Connection {
 // the stream and the token. Failures: "invalid AI invitation", the socket's or the
 // handshake's own failure (a pin mismatch is invalid_data and mentions "AI invitation
 // certificate mismatch"), "AI protocol not negotiated". Nothing of the line appears in any
-// failure. `tcp` holds the socket time-outs (8 s each unless a test shortens them).
+// failure. `tcp` holds the socket time-outs (8 s each unless a test shortens them); its
+// I/O time-out also bounds the handshake as a whole.
 net::Result<Connection> connect(net::BufferedReader& reader, const net::TcpOptions& tcp = {});
 
 }  // namespace agent::lan

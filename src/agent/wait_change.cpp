@@ -45,6 +45,7 @@ net::Result<nlohmann::json> Agent::wait_change(const nlohmann::json& args) {
   const WindowIdentity before = WindowIdentity::of(*decoder_);
 
   const Deadline deadline(*clock_, *timeout);
+  const RetryCut cut(*this, deadline.end());
   std::uint64_t polls = 0;
   auto timed_out = [&] {
     return nlohmann::json{{"error", "wait_timeout"}, {"ok", false}, {"polls", polls}};
@@ -52,7 +53,10 @@ net::Result<nlohmann::json> Agent::wait_change(const nlohmann::json& args) {
   while (true) {
     if (deadline.reached()) return timed_out();
     auto observed = observe();
-    if (!observed) return observed.error();
+    if (!observed) {
+      if (cut.cut()) return timed_out();
+      return observed.error();
+    }
     frame_id_.reset();
     if (!before.shown_by(*decoder_)) return refusal("window_changed");
     const region::ChangeCount changed =

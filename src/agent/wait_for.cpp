@@ -77,6 +77,7 @@ net::Result<nlohmann::json> Agent::wait_for(const nlohmann::json& expect) {
   const auto stable = std::chrono::milliseconds(options.stable_ms);
 
   const Deadline deadline(*clock_, options.timeout_ms);
+  const RetryCut cut(*this, deadline.end());
   std::uint32_t polls = 0;
   std::uint64_t bytes = 0;
   std::optional<Candidate> candidate;
@@ -88,7 +89,10 @@ net::Result<nlohmann::json> Agent::wait_for(const nlohmann::json& expect) {
   while (true) {
     if (deadline.reached()) return timed_out();
     auto observed = observe();
-    if (!observed) return observed.error();
+    if (!observed) {
+      if (cut.cut()) return timed_out();
+      return observed.error();
+    }
     Observation observation = observed.take();
     const nlohmann::json& stat_bytes = member_or_null(observation.stats, "bytes");
     bytes += unsigned_value(&stat_bytes).value_or(0);

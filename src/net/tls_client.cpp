@@ -1,5 +1,7 @@
 #include "net/tls_client.h"
 
+#include <sys/socket.h>
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -109,7 +111,8 @@ TlsClientConfig& TlsClientConfig::operator=(TlsClientConfig&& other) noexcept {
 
 TlsClientConfig::~TlsClientConfig() { SSL_CTX_free(ctx_); }
 
-Result<std::unique_ptr<TlsClientStream>> TlsClientConfig::connect(Socket socket) const {
+Result<std::unique_ptr<TlsClientStream>> TlsClientConfig::connect(
+    Socket socket, std::chrono::milliseconds limit) const {
   ERR_clear_error();
   SSL* ssl = SSL_new(ctx_);
   if (ssl == nullptr) return openssl_failure("TLS connection set-up failed");
@@ -128,7 +131,9 @@ Result<std::unique_ptr<TlsClientStream>> TlsClientConfig::connect(Socket socket)
 
   // No server name: SSL_set_tlsext_host_name is deliberately not called.
   ERR_clear_error();
+  set_socket_bio_deadline(bio, std::chrono::steady_clock::now() + limit);
   const int ret = SSL_connect(ssl);
+  set_socket_bio_deadline(bio, std::nullopt);
   if (ret != 1) {
     if (stream->verify_->failure) {
       ERR_clear_error();
@@ -158,6 +163,37 @@ TlsClientStream::~TlsClientStream() {
 
 Result<std::size_t> TlsClientStream::read(std::span<std::uint8_t> buf) {
   return tls_read(ssl_, buf);
+}
+
+Result<std::size_t> TlsClientStream::read_within(std::span<std::uint8_t> buf,
+                                                 std::chrono::nanoseconds limit) {
+  BIO* bio = SSL_get_rbio(ssl_);
+  set_socket_bio_deadline(
+      bio, std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit));
+  Result<std::size_t> got = tls_read(ssl_, buf);
+  set_socket_bio_deadline(bio, std::nullopt);
+  return got;
+}
+
+Result<bool> TlsClientStream::bytes_waiting() {
+  if (SSL_pending(ssl_) > 0) return true;
+  // Only bytes on the socket go to TLS: the end of the stream is left for the next read
+  // to meet as it would have.
+  std::uint8_t probe = 0;
+  const ssize_t raw = ::recv(socket_.fd(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (raw <= 0) return false;
+  BIO* bio = SSL_get_rbio(ssl_);
+  set_socket_bio_deadline(bio, std::chrono::steady_clock::now());  // look, never wait
+  ERR_clear_error();
+  std::uint8_t byte = 0;
+  const int n = SSL_peek(ssl_, &byte, 1);
+  set_socket_bio_deadline(bio, std::nullopt);
+  if (n > 0) return true;
+  // No application data yet, only part of a record, or a closed or broken stream: the
+  // exchange that follows meets the last two as it would have.
+  ERR_clear_error();
+  return false;
 }
 
 Status TlsClientStream::write_all(std::span<const std::uint8_t> bytes) {

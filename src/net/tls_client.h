@@ -4,6 +4,7 @@
 // handshake signatures are still verified against the certificate's key by OpenSSL.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -48,10 +49,12 @@ class TlsClientConfig {
   TlsClientConfig& operator=(const TlsClientConfig&) = delete;
   ~TlsClientConfig();
 
-  // Runs the handshake on `socket` (blocking, within the socket's time-outs). The stream
-  // owns the socket; on failure the socket is closed. A peer without a certificate or a
-  // resumed session is refused.
-  Result<std::unique_ptr<TlsClientStream>> connect(Socket socket) const;
+  // Runs the handshake on `socket`, blocking, all of it within `limit` (a peer that sends
+  // its handshake a byte at a time cannot stretch it): past it the handshake fails with
+  // timed_out. The stream owns the socket; on failure the socket is closed. A peer without
+  // a certificate or a resumed session is refused.
+  Result<std::unique_ptr<TlsClientStream>> connect(
+      Socket socket, std::chrono::milliseconds limit = kDefaultSocketTimeout) const;
 
  private:
   TlsClientConfig(ssl_ctx_st* ctx, std::shared_ptr<const CertificateVerifier> verifier)
@@ -72,6 +75,12 @@ class TlsClientStream final : public Channel {
   Result<std::size_t> read(std::span<std::uint8_t> buf) override;
   Status write_all(std::span<const std::uint8_t> bytes) override;
   Status flush() override { return {}; }  // writes go straight to the socket
+  // One read that waits at most `limit` in all, however the records trickle in.
+  Result<std::size_t> read_within(std::span<std::uint8_t> buf,
+                                  std::chrono::nanoseconds limit) override;
+  // Application data already decrypted or ready on the socket; records that carry none
+  // (session tickets, say) are consumed on the way.
+  Result<bool> bytes_waiting() override;
 
   // The application protocol the server selected; empty when none.
   std::string_view negotiated_protocol() const;

@@ -1,5 +1,6 @@
 #include "net/tls_io.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <openssl/bio.h>
@@ -16,18 +17,49 @@
 namespace net {
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
 struct SocketBioState {
   int fd = -1;
   int last_errno = 0;
   bool eof = false;
+  std::optional<SteadyClock::time_point> deadline;
 };
 
 SocketBioState* state_of(BIO* bio) { return static_cast<SocketBioState*>(BIO_get_data(bio)); }
+
+// Waits until the socket is ready for `events` or the deadline has passed (one look when
+// it already has). False with last_errno set when it is not ready in time or poll fails.
+bool wait_ready(BIO* bio, short events) {
+  SocketBioState* st = state_of(bio);
+  if (!st->deadline) return true;
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*st->deadline - SteadyClock::now());
+    pollfd p{st->fd, events, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX)));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) {
+      st->last_errno = errno;
+      return false;
+    }
+    if (n == 0 && left.count() <= 0) {
+      st->last_errno = ETIMEDOUT;
+      if (events == POLLIN) {
+        BIO_set_retry_read(bio);
+      } else {
+        BIO_set_retry_write(bio);
+      }
+      return false;
+    }
+  }
+}
 
 int bio_write(BIO* bio, const char* data, int len) {
   SocketBioState* st = state_of(bio);
   BIO_clear_retry_flags(bio);
   st->last_errno = 0;
+  if (!wait_ready(bio, POLLOUT)) return -1;
   for (;;) {
     const ssize_t n = ::send(st->fd, data, static_cast<std::size_t>(len), MSG_NOSIGNAL);
     if (n >= 0) return static_cast<int>(n);
@@ -41,6 +73,7 @@ int bio_read(BIO* bio, char* data, int len) {
   SocketBioState* st = state_of(bio);
   BIO_clear_retry_flags(bio);
   st->last_errno = 0;
+  if (!wait_ready(bio, POLLIN)) return -1;
   for (;;) {
     const ssize_t n = ::recv(st->fd, data, static_cast<std::size_t>(len), 0);
     if (n > 0) return static_cast<int>(n);
@@ -125,6 +158,10 @@ bio_st* new_socket_bio(int fd) {
 int socket_bio_errno(bio_st* bio) {
   SocketBioState* st = bio != nullptr ? state_of(bio) : nullptr;
   return st != nullptr ? st->last_errno : 0;
+}
+
+void set_socket_bio_deadline(bio_st* bio, std::optional<SteadyClock::time_point> deadline) {
+  if (SocketBioState* st = bio != nullptr ? state_of(bio) : nullptr) st->deadline = deadline;
 }
 
 IoError tls_failure(ssl_st* ssl, int ret, std::string_view what) {

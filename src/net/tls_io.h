@@ -4,8 +4,10 @@
 // and resets keep their kind.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -21,6 +23,13 @@ bio_st* new_socket_bio(int fd);
 
 // The OS error of the BIO's last failed send or recv; 0 after a clean end of stream.
 int socket_bio_errno(bio_st* bio);
+
+// While set, every send and recv of the BIO waits for its socket only until `deadline`
+// (the socket's own time-outs still apply); past it the BIO fails with ETIMEDOUT as a
+// retryable call, so the SSL call reports SSL_ERROR_WANT_* and the connection stays usable.
+// An expired deadline still lets through what is ready at once.
+void set_socket_bio_deadline(bio_st* bio,
+                             std::optional<std::chrono::steady_clock::time_point> deadline);
 
 // The failure of an SSL call that returned `ret`; `what` names the operation.
 IoError tls_failure(ssl_st* ssl, int ret, std::string_view what);

@@ -229,6 +229,25 @@ void AiHost::serve(TlsServerConnection& stream) {
       case AiFault::Kind::error:
         reply = error_reply(fault.code);
         break;
+      case AiFault::Kind::trickle: {
+        reply = respond(connection, line, fault.kind) + '\n';
+        for (const char c : reply) {
+          if (wake_.wait_for(lock, fault.pause, [this] { return stopping_; })) return;
+          lock.unlock();
+          const bool written = write_line(stream, std::string_view(&c, 1));
+          lock.lock();
+          if (!written) return;
+        }
+        continue;
+      }
+      case AiFault::Kind::stray_line:
+        reply = respond(connection, line, fault.kind) + '\n';
+        lock.unlock();
+        // Two writes, so the stray line travels in a record of its own.
+        if (!write_line(stream, reply) || !write_line(stream, "{\"ok\":true,\"stray\":true}\n")) {
+          return;
+        }
+        continue;
       case AiFault::Kind::echo_token:
         reply = R"({"ok":true,"note":")" + token_ + "\"}";
         break;

@@ -54,6 +54,8 @@ struct AiFault {
     raw,             // `line` written exactly as given (include the line feed)
     preview,         // the normal frame reply marked "preview": true
     corrupt_digest,  // the normal frame reply with a digest that does not match
+    trickle,         // the normal reply a byte at a time, `pause` between bytes
+    stray_line,      // the normal reply, then a second line nobody asked for
   };
 
   Kind kind = Kind::none;
@@ -61,6 +63,7 @@ struct AiFault {
   std::shared_ptr<const std::string> line;  // for raw
   std::chrono::milliseconds delay{0};       // wait before replying
   std::function<void(AiScene&)> change;     // applied to the window before replying
+  std::chrono::milliseconds pause{0};       // for trickle
 
   static AiFault of(Kind kind) { return AiFault{kind, {}, {}, {}, {}}; }
   static AiFault error(std::string code) {
@@ -71,6 +74,11 @@ struct AiFault {
   }
   static AiFault raw(std::shared_ptr<const std::string> line) {
     return AiFault{Kind::raw, {}, std::move(line), {}, {}};
+  }
+  static AiFault trickled(std::chrono::milliseconds pause) {
+    AiFault fault = of(Kind::trickle);
+    fault.pause = pause;
+    return fault;
   }
   static AiFault delayed(std::chrono::milliseconds delay) {
     return AiFault{Kind::none, {}, {}, delay, {}};

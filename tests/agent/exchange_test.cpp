@@ -1,5 +1,7 @@
 // The exchange: request bytes, scope and size limits, reply limits, and how transport
 // failures close the session while reply-format failures leave it open.
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "fake_host.h"
@@ -89,6 +91,103 @@ TEST(Exchange, AcceptsAReplyOfExactlyTheLimit) {
   EXPECT_TRUE(s.agent.is_open());
 }
 
+// The token written with escapes: every character as \u00XX, or only the one at `at`.
+std::string escaped_token(std::size_t at = std::string::npos) {
+  std::string out;
+  for (std::size_t i = 0; i < kToken.size(); ++i) {
+    if (at == std::string::npos || i == at) {
+      char escape[7];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(kToken[i]));
+      out += escape;
+    } else {
+      out += kToken[i];
+    }
+  }
+  return out;
+}
+
+TEST(Exchange, EscapedTextsWithoutTheTokenPass) {
+  Session s;
+  // The decoded text is the token without its last character, beside a quoted title.
+  const std::string near = escaped_token(0).substr(0, escaped_token(0).size() - 1);
+  s.host->reply(R"({"ok":true,"echo":")" + near +
+                R"(","title":"say \"hi\""})"
+                "\n");
+  ASSERT_TRUE(s.agent.command(json{{"op", "live"}}).ok());
+  EXPECT_TRUE(s.agent.is_open());
+}
+
+// A slow host: every read of a reply waits at most 8 s, and the whole line may take 8 s
+// plus 1 s for every MiB received, on the agent's clock.
+TEST(Exchange, EveryReplyLineHasADeadlineOfItsOwn) {
+  using namespace std::chrono_literals;
+  using Duration = agent::Clock::Duration;
+  constexpr std::size_t kMiB = 1 << 20;
+  // The pause before each read of `chunk` bytes that gives `mib_per_s` MiB a second.
+  const auto pace = [](std::size_t chunk, double mib_per_s) {
+    return Duration(static_cast<Duration::rep>(1e9 * static_cast<double>(chunk) /
+                                               (mib_per_s * static_cast<double>(kMiB))));
+  };
+  const struct {
+    const char* name;
+    std::size_t size;  // of the reply line
+    std::size_t chunk;
+    Duration pause;
+    bool arrives;
+    Duration from, to;  // when the exchange ends, on the clock
+  } cases[] = {
+      {"a byte a second", 100, 1, 1s, false, 8s, 8s + 1ms},
+      {"silent for 9 s", 100, 100, 9s, false, 8s, 8s},
+      {"half a MiB a second", 20 * kMiB, 8192, pace(8192, 0.5), false, 15900ms, 16100ms},
+      {"40 MiB at 1.1 MiB a second", kLimit, 8192, pace(8192, 1.1), true, 36s, 37s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.host->reply(reply_of_size(c.size));
+    s.host->trickle_bytes = c.chunk;
+    s.host->trickle_pause = c.pause;
+    const auto start = s.clock.now();
+    const auto r = s.agent.exchange(json{{"op", "live"}});
+    const Duration took = s.clock.now() - start;
+    EXPECT_GE(took, c.from);
+    EXPECT_LE(took, c.to);
+    EXPECT_EQ(r.ok(), c.arrives);
+    EXPECT_EQ(s.agent.is_open(), c.arrives);
+    if (!c.arrives) {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error().kind, net::ErrorKind::timed_out);
+    }
+  }
+  // Each line's time is its own: two replies of 6 s each both arrive.
+  Session s;
+  s.host->reply("{\"ok\":true}\n");
+  s.host->reply("{\"ok\":true}\n");
+  s.host->trickle_bytes = 64;
+  s.host->trickle_pause = 6s;
+  EXPECT_TRUE(s.agent.exchange(json{{"op", "live"}}).ok());
+  EXPECT_TRUE(s.agent.exchange(json{{"op", "live"}}).ok());
+}
+
+// Bytes that wait before a request is written are a reply nobody asked for: the session
+// ends before the request goes out, whether they sit in the read buffer or in the stream.
+TEST(Exchange, UnrequestedBytesEndTheSessionBeforeTheNextRequest) {
+  for (const bool buffered : {true, false}) {
+    SCOPED_TRACE(buffered ? "in the read buffer" : "in the stream");
+    Session s;
+    s.host->reply(buffered ? "{\"ok\":true}\n{\"ok\":true,\"stale\":1}\n" : "{\"ok\":true}\n");
+    s.host->reply("{\"ok\":true}\n");
+    ASSERT_TRUE(s.agent.exchange(json{{"op", "live"}}).ok());
+    if (!buffered) s.host->inject("{\"ok\":true,\"stale\":1}\n");
+    const auto r = s.agent.command(json{{"op", "invoke"}, {"frame", "f"}, {"id", "b"}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, net::ErrorKind::invalid_data);
+    EXPECT_TRUE(failed_with(r, "remote host sent an unrequested reply"));
+    EXPECT_EQ(s.host->requests.size(), 1u);  // the action was never sent
+    EXPECT_FALSE(s.agent.is_open());
+  }
+}
+
 // Failures that end the session: the channel is dropped, the frame id and the decoder
 // state are gone, and every later exchange fails with "session closed".
 struct ClosingCase {
@@ -107,6 +206,12 @@ TEST(Exchange, TransportFailuresCloseTheSession) {
       {"cut line", R"({"ok":true,"frame")", false, "incomplete or oversized remote message",
        net::ErrorKind::other},
       {"token in a value", R"({"ok":false,"error":"x","echo":"a)" + kToken + "\"}\n", false,
+       "unexpected credential in remote response", net::ErrorKind::other},
+      {"token written with escapes", R"({"ok":true,"echo":")" + escaped_token() + "\"}\n", false,
+       "unexpected credential in remote response", net::ErrorKind::other},
+      {"one character escaped", R"({"ok":true,"echo":["x",")" + escaped_token(63) + "\"]}\n", false,
+       "unexpected credential in remote response", net::ErrorKind::other},
+      {"escaped token as a key", R"({"ok":true,")" + escaped_token(0) + "\":1}\n", false,
        "unexpected credential in remote response", net::ErrorKind::other},
       {"invalid UTF-8", "{\"ok\":true,\"t\":\"\xff\"}\n", false, "", net::ErrorKind::invalid_data},
       {"write fails", "", true, "write failed", net::ErrorKind::broken_pipe},

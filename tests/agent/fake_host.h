@@ -1,8 +1,9 @@
 // Test doubles for the agent: a virtual clock, and a scripted host on the far side of an
 // in-memory channel. Each request line the agent writes releases the next scripted reply
 // into the stream (and advances the clock by the reply's latency); out of replies, the
-// stream ends. The test keeps the FakeHost to inspect what was written after the agent
-// has dropped the channel.
+// stream ends. A trickle makes reads with a limit slow: each delivers a few bytes after a
+// pause, or times out when the pause is longer than the read's limit. The test keeps the FakeHost
+// to inspect what was written after the agent has dropped the channel.
 #pragma once
 
 #include <algorithm>
@@ -44,6 +45,8 @@ struct FakeHost {
   void reply(std::string bytes, agent::Clock::Duration latency = {}) {
     script.push_back({std::move(bytes), latency});
   }
+  // Bytes in the stream that no request asked for.
+  void inject(const std::string& bytes) { stream += bytes; }
 
   std::deque<Reply> script;
   std::vector<std::string> requests;  // complete request lines, line feed included
@@ -54,6 +57,9 @@ struct FakeHost {
   bool fail_writes = false;
   bool dropped = false;  // the agent destroyed the channel
   std::size_t reads = 0;
+  std::size_t trickle_bytes = 0;  // 0: no trickle
+  agent::Clock::Duration trickle_pause{};
+  std::uint64_t delivered = 0;  // bytes read so far
 };
 
 class FakeChannel final : public net::Channel {
@@ -64,7 +70,9 @@ class FakeChannel final : public net::Channel {
   net::Result<std::size_t> read(std::span<std::uint8_t> buf) override {
     FakeHost& h = *host_;
     ++h.reads;
-    const std::size_t n = std::min(buf.size(), h.stream.size() - h.read_pos);
+    std::size_t n = std::min(buf.size(), h.stream.size() - h.read_pos);
+    if (h.trickle_bytes > 0) n = std::min(n, h.trickle_bytes);
+    h.delivered += n;
     std::memcpy(buf.data(), h.stream.data() + h.read_pos, n);
     h.read_pos += n;
     if (h.read_pos == h.stream.size()) {
@@ -91,6 +99,21 @@ class FakeChannel final : public net::Channel {
   }
 
   net::Status flush() override { return {}; }
+
+  net::Result<std::size_t> read_within(std::span<std::uint8_t> buf,
+                                       std::chrono::nanoseconds limit) override {
+    FakeHost& h = *host_;
+    if (h.trickle_bytes > 0 && h.clock) {
+      if (h.trickle_pause > limit) {
+        h.clock->advance(limit);
+        return net::IoError{net::ErrorKind::timed_out, "read timed out"};
+      }
+      h.clock->advance(h.trickle_pause);
+    }
+    return read(buf);
+  }
+
+  net::Result<bool> bytes_waiting() override { return host_->stream.size() > host_->read_pos; }
 
  private:
   std::shared_ptr<FakeHost> host_;

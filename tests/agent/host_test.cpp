@@ -1,5 +1,8 @@
 // End to end over TLS on 127.0.0.1: the agent against the synthetic AI host, from the
 // invitation line to actions whose effect the next observation shows.
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "agent/agent.h"
@@ -159,6 +162,42 @@ TEST(AiSession, TransportFaultsCloseTheSession) {
     EXPECT_FALSE(agent.is_open());
     EXPECT_EQ(agent.decoder().seq(), 0u);
     EXPECT_EQ(agent.observe().error().message, "session closed");
+  }
+}
+
+// Over a real socket, with the reply limits shortened: a host that trickles its reply is
+// cut off within a line's time, and one that answers twice is out of step.
+TEST(AiSession, SlowOrOutOfStepHostsEndTheSession) {
+  using namespace std::chrono_literals;
+  const auto host = AiHost::start();
+  ASSERT_TRUE(host);
+  {
+    agent::Agent agent = connect(*host, agent::steady_clock());
+    agent.set_reply_limits({300ms, 1s});
+    ASSERT_TRUE(agent.observe().ok());
+    host->push(AiFault::trickled(20ms));
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = agent.observe();
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind, net::ErrorKind::timed_out) << r.error().message;
+    EXPECT_GE(took, 250ms);
+    EXPECT_LT(took, 2s);
+    EXPECT_FALSE(agent.is_open());
+  }
+  {
+    VirtualClock clock;
+    agent::Agent agent = connect(*host, clock);
+    ASSERT_TRUE(agent.observe().ok());
+    host->push(AiFault::of(AiFault::Kind::stray_line));
+    ASSERT_TRUE(agent.observe().ok());
+    std::this_thread::sleep_for(100ms);  // the stray line arrives
+    const std::size_t sent = host->requests().size();
+    const auto r = agent.observe();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, "remote host sent an unrequested reply");
+    EXPECT_EQ(host->requests().size(), sent);
+    EXPECT_FALSE(agent.is_open());
   }
 }
 

@@ -1,5 +1,7 @@
 // Observation: requests and their bases, the retry rules, the statistics object, the
 // metadata and PNG forms, and the controls-only snapshot.
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "agent/compact_size.h"
@@ -491,6 +493,43 @@ TEST(ObserveControls, ChecksTheSnapshot) {
     s.host->reply("{\"error\":\"window_unavailable\",\"ok\":false}\n");
     EXPECT_EQ(s.agent.observe_controls().value(),
               json({{"error", "window_unavailable"}, {"ok", false}}));
+  }
+}
+
+// Numbers as a host may write them: -0 is an integer literal (the integer 0), and numbers
+// beyond the double range are read as the nearest finite double, as in the statistics.
+TEST(ObserveControls, NumbersAsTheHostWritesThem) {
+  const double max = std::numeric_limits<double>::max();
+  const struct {
+    const char* rect;
+    const char* xid;
+    const char* extra;  // a control's "n"
+    bool accepted;
+    double n;
+  } cases[] = {
+      {"[-0,-0,8,8]", "9", "1", true, 1},
+      {"[ -0 , 0,8,8]", "9", "1e400", true, max},
+      {"[0,0,8,8]", "9", "-1e400", true, -max},
+      {"[0,0,8,8]", "9", "123456789012345678901234567890", true, 1.2345678901234568e29},
+      {"[0,0,8,-0]", "9", "1", false, 0},
+      {"[-0.5,0,8,8]", "9", "1", false, 0},
+      {"[1e400,0,8,8]", "9", "1", false, 0},
+      {"[0,0,8,8]", "-0", "1", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rect) + " " + c.xid + " " + c.extra);
+    Session s;
+    s.host->reply(std::string(R"({"controls":[{"id":"a","n":)") + c.extra +
+                  R"(}],"controls_only":true,"frame":"S","ok":true,"window":{"rect":)" + c.rect +
+                  R"(,"title":"T","xid":)" + c.xid + "}}\n");
+    const auto r = s.agent.observe_controls();
+    if (!c.accepted) {
+      EXPECT_TRUE(failed_with(r, "invalid_control_snapshot"));
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(r.value()["controls"][0]["n"].get<double>(), c.n);
+    EXPECT_EQ(s.agent.frame_id(), "S");
   }
 }
 

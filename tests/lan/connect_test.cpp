@@ -74,6 +74,53 @@ struct EchoHost {
   }
 };
 
+// A TCP relay on 127.0.0.1 in front of a server: the client's bytes pass at once, the
+// server's one at a time, `pause` apart (a slow host that keeps every read short).
+class TrickleRelay {
+ public:
+  TrickleRelay(std::uint16_t server_port, std::chrono::milliseconds pause)
+      : listener_(test_support::loopback_listener(1)), pause_(pause) {
+    thread_ = std::thread([this, server_port] {
+      client_ = ::accept(listener_.fd, nullptr, nullptr);
+      net::Result<net::Socket> server = net::tcp_connect({127, 0, 0, 1}, server_port);
+      if (client_ < 0 || !server.ok()) return;
+      server_ = server.value().release();
+      std::thread up([this] { pass(client_, server_, std::chrono::milliseconds(0), 4096); });
+      pass(server_, client_, pause_, 1);
+      up.join();
+    });
+  }
+  ~TrickleRelay() {
+    stop_ = true;
+    ::shutdown(listener_.fd, SHUT_RDWR);
+    if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
+    if (server_ >= 0) ::shutdown(server_, SHUT_RDWR);
+    thread_.join();
+    for (const int fd : {listener_.fd, client_.load(), server_.load()}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  std::uint16_t port() const { return listener_.port; }
+
+ private:
+  void pass(int from, int to, std::chrono::milliseconds pause, std::size_t chunk) {
+    std::vector<char> buf(chunk);
+    while (!stop_) {
+      const ssize_t n = ::recv(from, buf.data(), buf.size(), 0);
+      if (n <= 0 || ::send(to, buf.data(), static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) break;
+      std::this_thread::sleep_for(pause);
+    }
+    ::shutdown(to, SHUT_WR);
+  }
+
+  test_support::Listener listener_;
+  std::chrono::milliseconds pause_;
+  std::atomic<int> client_{-1};
+  std::atomic<int> server_{-1};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 TEST(LanConnect, OpensAPinnedSessionAndLeavesLaterInputInTheReader) {
   for (const bool expired : {false, true}) {
     for (const char* eol : {"\n", "\r\n"}) {
@@ -170,6 +217,20 @@ TEST(LanConnect, HostThatSelectsNoProtocolIsRefusedAndTheSocketClosed) {
   EXPECT_EQ(r.error().kind, net::ErrorKind::other);
   EXPECT_EQ(r.error().message, "AI protocol not negotiated");
   EXPECT_TRUE(saw_end.get_future().get());
+}
+
+TEST(LanConnect, AHandshakeThatTricklesInEndsAtItsTimeOut) {
+  EchoHost host;
+  ASSERT_TRUE(host.server);
+  TrickleRelay relay(host.server->port(), 5ms);
+  const auto start = std::chrono::steady_clock::now();
+  net::Result<agent::lan::Connection> r =
+      connect_with(invitation(relay.port(), host.server->pin()) + "\n", {1000ms, 300ms});
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, net::ErrorKind::timed_out) << r.error().message;
+  EXPECT_GE(took, 250ms);
+  EXPECT_LT(took, 1500ms);
 }
 
 TEST(LanConnect, ClosedPortIsConnectionRefused) {

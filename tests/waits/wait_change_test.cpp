@@ -72,6 +72,20 @@ TEST(WaitChange, OutsideTheRegionAndTimeouts) {
   EXPECT_GT(r["polls"].get<int>(), 0);
 }
 
+TEST(WaitChange, NoRetryStartsPastTheDeadline) {
+  Observed o;
+  for (int i = 0; i < 3; ++i) {
+    o.s.host->reply("{\"error\":\"unstable_window\",\"ok\":false}\n", std::chrono::seconds(7));
+  }
+  const std::size_t before = o.s.host->requests.size();
+  const auto start = o.s.clock.now();
+  auto r = o.s.agent.wait_change(as_read({{"timeout_ms", 500}}));
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r.value(), Json({{"error", "wait_timeout"}, {"ok", false}, {"polls", 0}}));
+  EXPECT_EQ(o.s.host->requests.size(), before + 1);
+  EXPECT_LE(o.s.clock.now() - start, std::chrono::milliseconds(8500));
+}
+
 TEST(WaitChange, AnotherWindow) {
   Observed o;
   o.w.xid = 99;

@@ -181,6 +181,26 @@ TEST(WaitFor, ALateMatchIsATimeout) {
   EXPECT_FALSE(s.agent.frame_id());
 }
 
+TEST(WaitFor, NoRetryStartsPastTheDeadline) {
+  // Replies that each take 7 s and call for a retry (a host's "window_moved", a frame the
+  // decoder refuses): a wait of 1 s ends after the first, within its time-out plus one
+  // reply, and the session stays open.
+  for (const char* reply :
+       {R"({"error":"window_moved","ok":false})", R"({"frame":"f1","ok":true})"}) {
+    SCOPED_TRACE(reply);
+    Session s;
+    for (int i = 0; i < 3; ++i) s.host->reply(std::string(reply) + "\n", std::chrono::seconds(7));
+    const auto start = s.clock.now();
+    auto r = s.agent.wait_for({{"name", "OK"}, {"timeout_ms", 1000}});
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(r.value(),
+              Json({{"bytes", 0}, {"error", "wait_timeout"}, {"ok", false}, {"polls", 0}}));
+    EXPECT_EQ(s.host->requests.size(), 1u);
+    EXPECT_LE(s.clock.now() - start, std::chrono::seconds(9));
+    EXPECT_TRUE(s.agent.is_open());
+  }
+}
+
 TEST(WaitFor, AFailedObservationIsAFailure) {
   Session s;  // no reply scripted: the stream ends
   auto r = s.agent.wait_for({{"name", "OK"}});
