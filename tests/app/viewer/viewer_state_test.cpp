@@ -160,6 +160,16 @@ class ViewerStateTest : public testing::Test {
     clock.advance(log.requests.back().at + ms - clock.now());
     reply(std::move(f));
   }
+  // Live mode without the lane: a button pressed and dragged to (30, 10), its "down" and
+  // "dragMove" sent at once and answered.
+  void holdButton() {
+    state->press(1, QPointF(10, 10));
+    state->motion(1, QPointF(30, 10));
+    ASSERT_EQ(untilRequest(), 0);
+    ASSERT_EQ(dump(log.requests.back().entries),
+              R"([{"kind":"down","x":10,"y":10},{"kind":"dragMove","x":30,"y":10}])");
+    replyAfter(1, frame());
+  }
   // One paced cycle answered 1 ms after it left with a frame like `shape`.
   void cycle() {
     ASSERT_GE(untilRequest(), 0);
@@ -354,21 +364,17 @@ TEST_F(ViewerStateTest, ControlEndsWhenTheFrameChangesUnderIt) {
     ASSERT_GE(untilRequest(), 0);
     OrvixFrame next = frame();
     c.change(next);
+    const bool refusedInput = next.inputOk == false;
     reply(std::move(next));
     EXPECT_EQ(state->control(), c.stays);
-    EXPECT_EQ(state->refused(), next.inputOk == false);
+    EXPECT_EQ(state->refused(), refusedInput);
   }
 }
 
 TEST_F(ViewerStateTest, PauseSendsTheHeldButtonsUpAndResumeRequestsAtOnce) {
   shape.instant = true;
   goControlling();
-  state->press(1, QPointF(10, 10));
-  state->motion(1, QPointF(30, 10));
-  EXPECT_EQ(untilRequest(), 0);
-  EXPECT_EQ(dump(log.requests.back().entries),
-            R"([{"kind":"down","x":10,"y":10},{"kind":"dragMove","x":30,"y":10}])");
-  replyAfter(1, frame());
+  holdButton();
 
   const std::size_t before = requests();
   state->toggle();
@@ -434,10 +440,7 @@ TEST_F(ViewerStateTest, LaneRefusalsEndControlWithTheirText) {
 TEST_F(ViewerStateTest, LeavingTheApplicationReleasesAndComingBackRestoresControl) {
   shape.instant = true;
   goControlling();
-  state->press(1, QPointF(10, 10));
-  state->motion(1, QPointF(30, 10));
-  EXPECT_EQ(untilRequest(), 0);
-  replyAfter(1, frame());
+  holdButton();
   const int focused = focuses;
 
   state->applicationStateChanged(Qt::ApplicationInactive);
@@ -561,6 +564,29 @@ TEST_F(ViewerStateTest, FetchedTextIsForgottenAfterTwentySeconds) {
   clock.advance(1);
   EXPECT_FALSE(state->receivedText());
   EXPECT_GT(state->clipGeneration(), generation);
+}
+
+TEST_F(ViewerStateTest, AHeldDragOverTheLanePacesRequestsAtEightMilliseconds) {
+  shape.instant = true;
+  log.lane = true;
+  goControlling();
+  state->press(1, QPointF(10, 10));
+  state->motion(1, QPointF(30, 10));
+  tick();
+  ASSERT_EQ(log.sends.size(), 1u);
+  EXPECT_EQ(dump(log.sends[0].entries),
+            R"([{"kind":"down","x":10,"y":10},{"kind":"dragMove","x":30,"y":10}])");
+  ASSERT_GE(untilRequest(), 0);
+  EXPECT_TRUE(log.requests.back().entries.empty());
+  replyAfter(1, frame());
+  EXPECT_EQ(untilRequest(), 7);
+  state->release(1, QPointF(30, 10));
+  log.sends[0].done(Status{});  // the "up" follows over the lane
+  tick();
+  ASSERT_EQ(log.sends.size(), 2u);
+  EXPECT_EQ(dump(log.sends[1].entries), R"([{"kind":"up","x":30,"y":10}])");
+  replyAfter(1, frame());
+  EXPECT_EQ(untilRequest(), 15);
 }
 
 TEST_F(ViewerStateTest, CopyFollowingAsksOnlyWhileAllowedAndSwitchedOn) {
