@@ -35,6 +35,18 @@ QString laneFailureText(const ViewerError& error) {
   return QStringLiteral("未收到远端输入确认，已暂停控制。请确认远端状态后重新启用。");
 }
 
+// The local clipboard of a state made without one: it holds nothing and takes nothing.
+class NoClipboard final : public SystemClipboard {
+ public:
+  std::optional<QString> readText() override { return QString(); }
+  bool writeText(const QString&) override { return false; }
+};
+
+SystemClipboard& noClipboard() {
+  static NoClipboard clipboard;
+  return clipboard;
+}
+
 }  // namespace
 
 // What one poll cycle remembers across its request.
@@ -44,7 +56,7 @@ struct OrvixViewerState::Cycle {
   bool laneInUse = false;
   bool carriedInput = false;  // the request carried drained input
   std::shared_ptr<SessionStats> stats;
-  std::uint64_t clipGeneration = 0;
+  int clipGeneration = 0;
   std::optional<InputEntry> clipEntry;
   std::optional<InputEntry> modeEntry;
   bool capChanged = false;
@@ -61,12 +73,11 @@ OrvixViewerState::OrvixViewerState(ViewerClock& clock, ViewerSessionFactory sess
       currentStats_(std::make_shared<SessionStats>()),
       input_(std::make_unique<RemoteInput>(clock, [this] { wake(); })),
       pollTimer_(clock.timer(false, [this] { poll(); })),
-      clipExpiry_(clock.timer(false,
-                              [this] {
-                                if (!shown()) return;
-                                forgetClip();
-                                update();
-                              })),
+      clip_(std::make_unique<ClipboardExchange>(
+          clock, hooks.clipboard ? *hooks.clipboard : noClipboard(),
+          ClipboardHooks{[this] { return shown(); }, [this] { return canClip(); },
+                         [this](const QString& text) { notice(text); }, [this] { wake(); },
+                         [this] { update(); }})),
       noticeTimer_(clock.timer(false,
                                [this] {
                                  notice_.reset();
@@ -98,9 +109,7 @@ void OrvixViewerState::end() {
   hooks_.desktop->setRemoteKeyboard(false);
   ended_ = true;
   if (client_) client_->close();
-  for (ViewerTimer* t :
-       {clipExpiry_.get(), noticeTimer_.get(), messageTimer_.get(), laneTimer_.get()})
-    t->stop();
+  for (ViewerTimer* t : {noticeTimer_.get(), messageTimer_.get(), laneTimer_.get()}) t->stop();
   shownFrame_.reset();
   retiredImage_ = QImage();
   pendingAcks_.clear();
@@ -113,7 +122,7 @@ bool OrvixViewerState::laneOpen() const {
 
 bool OrvixViewerState::requestWaiting() const {
   const bool inputRides = input_->pending() && !laneOpen() && !laneBusy_;
-  return inputRides || clipRequest_ || modeRequest_ || wantedQuality_ != appliedQuality_;
+  return inputRides || clip_->requestPending() || modeRequest_ || wantedQuality_ != appliedQuality_;
 }
 
 void OrvixViewerState::update() {
@@ -155,11 +164,8 @@ void OrvixViewerState::poll() {
   // Side entries and a new cap ride only on a request that carries nothing else.
   const bool free = entries.empty() && !laneBusy_ && !input_->pending();
   cycle.stats = currentStats_;
-  cycle.clipGeneration = clipGeneration_;
-  if (free && canClip() && clipRequest_) {
-    cycle.clipEntry = std::move(clipRequest_);
-    clipRequest_.reset();
-  }
+  cycle.clipGeneration = clip_->generation();
+  if (free && canClip()) cycle.clipEntry = clip_->takeRequest();
   const bool modes = shownFrame_ && shownFrame_->displayModes;
   if (free && !cycle.clipEntry && input_->armed() && input_->desktop() && modes && modeRequest_) {
     cycle.modeEntry = std::move(modeRequest_);
@@ -174,7 +180,7 @@ void OrvixViewerState::poll() {
   client_->setQuality(cap);
   appliedQuality_ = cap;
 
-  cycle.followCopies = receiveCopies_ && canReceive();
+  cycle.followCopies = clip_->followCopies(canReceive());
   client_->setFollowCopies(cycle.followCopies);
 
   cycle.carriedInput = !entries.empty();
@@ -239,7 +245,7 @@ int OrvixViewerState::applyFrame(const Cycle& cycle, OrvixFrame frame) {
     appliedQuality_ = 0;
     modeRequest_.reset();
   }
-  if (!frame.clipboard && old && old->clipboard) forgetClip();
+  if (!frame.clipboard && old && old->clipboard) clip_->forget();
   if (!cycle.clipEntry && frame.inputOk) refused_ = !*frame.inputOk;
   input_->setFrameFlags(frame.desktop, frame.instant, frame.ime);
   if (!frame.audio) audioOn_ = false;
@@ -255,16 +261,15 @@ int OrvixViewerState::applyFrame(const Cycle& cycle, OrvixFrame frame) {
     notice(QString::fromUtf8(shownFrame_->inputOk == true ? kModeDone : kModeFailed));
     if (!shown()) return 0;
   }
-  if (cycle.followCopies && receiveCopies_ && canReceive() && shownFrame_->copied) {
+  if (cycle.followCopies && clip_->receiveCopies() && canReceive() && shownFrame_->copied) {
     const QString copied = *shownFrame_->copied;
-    hooks_.clipboard->acceptCopy(copied);
+    clip_->acceptCopy(copied);
     if (!shown()) return 0;
   }
-  if (cycle.clipEntry && clipGeneration_ == cycle.clipGeneration && canClip()) {
-    forgetClip();
-    update();
-    if (!shown()) return 0;
-    hooks_.clipboard->clipResult(*cycle.clipEntry, *shownFrame_);
+  if (cycle.clipEntry && clip_->generation() == cycle.clipGeneration && canClip()) {
+    const std::optional<bool> inputOk = shownFrame_->inputOk;
+    const std::optional<QString> clipText = shownFrame_->clipText;
+    clip_->result(*cycle.clipEntry, inputOk, clipText);
     if (!shown()) return 0;
   }
   backoff_ = kFirstBackoffMs;
@@ -365,7 +370,7 @@ void OrvixViewerState::laneDone(const std::shared_ptr<SessionStats>& stats, std:
 void OrvixViewerState::disarm(bool release) {
   resumeControl_ = false;
   modeRequest_.reset();
-  forgetClip();
+  clip_->forget();
   inputSince_.reset();
   input_->disarm(release);
 }

@@ -16,7 +16,12 @@
 // take the keyboard focus. Pointer positions arrive already mapped to remote image pixels
 // (none when they miss the image); while the view has no size no pointer input is queued.
 //
-// UI event loop only. The clock, the desktop calls and the clipboard hooks must outlive
+// The clipboard exchange (its fields, the entries, the 20 s hold, copy-follow) is the
+// ClipboardExchange that the state owns; the poll loop takes its entries and hands it
+// their answers. The bars, footer and overlay are computed from barFacts(), footerFacts()
+// and overlay(); pointer positions are mapped with viewInputs().
+//
+// UI event loop only. The clock, the desktop calls and the local clipboard must outlive
 // the state. end() (also run by the destructor) ends the screen: requests still in flight
 // then find it gone and only drop what they carry.
 #pragma once
@@ -34,22 +39,23 @@
 #include <QString>
 
 #include "app/viewer/client.h"
-#include "app/viewer/clipboard_hooks.h"
+#include "app/viewer/clipboard_exchange.h"
 #include "app/viewer/desktop_calls.h"
+#include "app/viewer/link.h"
 #include "app/viewer/remote_input.h"
 #include "app/viewer/session_stats.h"
+#include "app/viewer/system_clipboard.h"
+#include "app/viewer/view_bars.h"
+#include "app/viewer/view_geometry.h"
 #include "app/viewer/viewer_clock.h"
 #include "app/viewer/viewer_session.h"
 
 namespace viewer::detail {
 
-// The link state; the footer uses the position.
-enum class Link { connecting, live, reconnecting, paused };
-
 // What the screen calls outside itself; both default to doing nothing.
 struct ViewerHooks {
   DesktopCalls* desktop = &noDesktopCalls();
-  ClipboardHooks* clipboard = &noClipboardHooks();
+  SystemClipboard* clipboard = nullptr;  // none: a clipboard that holds nothing
 };
 
 class OrvixViewerState : public QObject {
@@ -63,7 +69,6 @@ class OrvixViewerState : public QObject {
   static constexpr int kMaxBackoffMs = 4000;   // longest wait between retries
   static constexpr int kNoticeMs = 2000;       // a floating notice
   static constexpr int kMessageMs = 4000;      // the plain message
-  static constexpr int kClipHoldMs = 20000;    // fetched remote clipboard text is kept
 
   OrvixViewerState(ViewerClock& clock, ViewerSessionFactory sessions, ViewerHooks hooks = {},
                    QObject* parent = nullptr);
@@ -94,15 +99,12 @@ class OrvixViewerState : public QObject {
   // The floating notice now showing (2 s, replaced by the next), and the plain message.
   const std::optional<QString>& notice() const { return notice_; }
   const std::optional<QString>& message() const { return message_; }
-  // Footer status: "连接中", "实时", "控制中", "操作被拒绝", "重连中", "已暂停"; amber
-  // unless live and not refused.
-  QString statusText() const;
-  bool statusAmber() const { return link_ != Link::live || refused_; }
-  // The status overlay over the image area and its text.
-  bool overlayShown() const;
-  QString overlayText() const;
-  // The bar's view title: "整个桌面", the window title, or "远程窗口".
-  QString viewTitle() const;
+  // What the top bar, the footer (for the screen's width) and the overlay show.
+  BarFacts barFacts(int width) const;
+  FooterFacts footerFacts(int width) const;
+  StatusOverlay overlay() const;
+  // The placement inputs of the image area, for painting and mapPoint.
+  ViewInputs viewInputs() const;
   QString statsSummary() const;
   RemoteInput& input() { return *input_; }
   const RemoteInput& input() const { return *input_; }
@@ -114,9 +116,10 @@ class OrvixViewerState : public QObject {
   // The resolution menu: a cap (0 automatic), a mode or none for "restore".
   void setQuality(int cap);
   void setMode(std::optional<DisplayMode> mode);
-  // The zoom level with its pan, and the pan alone (both already clamped by the widget).
-  void setZoom(int level, QPointF pan);
-  void setPan(QPointF pan);
+  // Zoom level 0 (fit), 1 or 2; the pan follows. A drag of the view by `delta` logical
+  // pixels.
+  void zoom(int level);
+  void dragView(QPointF delta);
   void setMacKeys(bool on);
   void shortcut(std::string_view name);
   void switchIme();
@@ -143,23 +146,11 @@ class OrvixViewerState : public QObject {
   void dragEnd(std::optional<QPointF> point);
   KeyResult key(const RemoteKeyEvent& event);
 
-  // --- The clipboard exchange's fields, for its logic ----------------------------------------
-  bool canClip() const;
-  bool canReceive() const;
-  std::uint64_t clipGeneration() const { return clipGeneration_; }
-  bool clipBusy() const { return clipBusy_; }
-  void setClipBusy(bool busy);
-  // Queues a "clipWrite" or "clipRead" entry for the next free request, when `generation`
-  // is still current and clipboard work is allowed.
-  void requestClip(InputEntry entry, std::uint64_t generation);
-  const std::optional<InputEntry>& clipRequest() const { return clipRequest_; }
-  // Holds fetched remote text for kClipHoldMs, then forgets the exchange.
-  void holdReceivedText(QString text);
-  const std::optional<QString>& receivedText() const { return receivedText_; }
-  bool receiveCopies() const { return receiveCopies_; }
-  void setReceiveCopies(bool on);
-  // Ends any clipboard exchange: the generation moves on, pending and held text go.
-  void forgetClip();
+  // --- The clipboard exchange --------------------------------------------------------------
+  ClipboardExchange& clipboard() { return *clip_; }
+  const ClipboardExchange& clipboard() const { return *clip_; }
+  bool canClip() const { return viewer::canClip(clipFacts()); }
+  bool canReceive() const { return viewer::canReceive(clipFacts()); }
   // Shows a floating notice for kNoticeMs, replacing the one showing.
   void notice(QString text);
 
@@ -195,6 +186,7 @@ class OrvixViewerState : public QObject {
   // goes over the lane), a side entry, or a changed cap.
   bool requestWaiting() const;
   bool accepts(const std::optional<QPointF>& point) const;
+  ClipFacts clipFacts() const;
 
   ViewerClock& clock_;
   ViewerSessionFactory sessions_;
@@ -211,7 +203,7 @@ class OrvixViewerState : public QObject {
   bool audioOn_ = false;
   bool active_ = true;  // the application lifecycle as last reported
   bool resumeControl_ = false;
-  bool receiveCopies_ = true;
+  // (receiveCopies and the other clipboard fields: clip_ below.)
   std::optional<OrvixFrame> shownFrame_;
   std::unique_ptr<ViewerTimer> pollTimer_;
   Link link_ = Link::connecting;
@@ -223,11 +215,7 @@ class OrvixViewerState : public QObject {
   int wantedQuality_ = 0;
   int appliedQuality_ = 0;
   std::optional<InputEntry> modeRequest_;
-  std::uint64_t clipGeneration_ = 0;
-  std::optional<InputEntry> clipRequest_;
-  std::optional<QString> receivedText_;
-  std::unique_ptr<ViewerTimer> clipExpiry_;
-  bool clipBusy_ = false;
+  std::unique_ptr<ClipboardExchange> clip_;
   bool laneBusy_ = false;
   bool carrying_ = false;
   bool laneQueued_ = false;

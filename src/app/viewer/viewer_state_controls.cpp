@@ -80,14 +80,16 @@ void OrvixViewerState::setMode(std::optional<DisplayMode> mode) {
   wake();
 }
 
-void OrvixViewerState::setZoom(int level, QPointF pan) {
+void OrvixViewerState::zoom(int level) {
+  if (level < kZoomFit || level > kZoomTwo) return;
+  pan_ = zoomPan(zoomLevel_, level, pan_);
   zoomLevel_ = level;
-  pan_ = pan;
   update();
 }
 
-void OrvixViewerState::setPan(QPointF pan) {
-  pan_ = pan;
+void OrvixViewerState::dragView(QPointF delta) {
+  if (!shownFrame_) return;
+  pan_ = dragPan(shownFrame_->image.size(), viewSize_, zoomLevel_, pan_, delta, viewRatio_);
   update();
 }
 
@@ -142,7 +144,8 @@ void OrvixViewerState::setView(QSizeF size, qreal ratio) {
 }
 
 bool OrvixViewerState::viewHasSize() const {
-  return viewSize_.width() > 0 && viewSize_.height() > 0 && viewRatio_ > 0;
+  const auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+  return positive(viewSize_.width()) && positive(viewSize_.height()) && positive(viewRatio_);
 }
 
 bool OrvixViewerState::accepts(const std::optional<QPointF>& point) const {
@@ -199,47 +202,21 @@ KeyResult OrvixViewerState::key(const RemoteKeyEvent& event) {
   return input_->key(event);
 }
 
-// --- The clipboard exchange's fields -----------------------------------------------------------
+// --- The clipboard exchange ------------------------------------------------------------------
 
-bool OrvixViewerState::canClip() const {
-  return shown() && link_ == Link::live && input_->armed() && input_->desktop() && shownFrame_ &&
-         shownFrame_->control && shownFrame_->clipboard;
-}
-
-bool OrvixViewerState::canReceive() const {
-  return link_ == Link::live && shownFrame_ && shownFrame_->copyOut && shownFrame_->desktop &&
-         shownFrame_->control;
-}
-
-void OrvixViewerState::setClipBusy(bool busy) {
-  clipBusy_ = busy;
-  update();
-}
-
-void OrvixViewerState::requestClip(InputEntry entry, std::uint64_t generation) {
-  if (!canClip() || generation != clipGeneration_) return;
-  clipRequest_ = std::move(entry);
-  wake();
-}
-
-void OrvixViewerState::holdReceivedText(QString text) {
-  if (!shown()) return;
-  receivedText_ = std::move(text);
-  clipExpiry_->start(kClipHoldMs);
-  update();
-}
-
-void OrvixViewerState::setReceiveCopies(bool on) {
-  receiveCopies_ = on;
-  update();
-}
-
-void OrvixViewerState::forgetClip() {
-  ++clipGeneration_;
-  clipRequest_.reset();
-  clipBusy_ = false;
-  clipExpiry_->stop();
-  receivedText_.reset();
+ClipFacts OrvixViewerState::clipFacts() const {
+  ClipFacts facts;
+  facts.shown = shown();
+  facts.live = link_ == Link::live;
+  facts.controlOn = input_->armed();
+  facts.inputDesktop = input_->desktop();
+  if (shownFrame_) {
+    facts.control = shownFrame_->control;
+    facts.desktop = shownFrame_->desktop;
+    facts.clipboard = shownFrame_->clipboard;
+    facts.copyOut = shownFrame_->copyOut;
+  }
+  return facts;
 }
 
 // --- Messages and texts ------------------------------------------------------------------------
@@ -257,40 +234,63 @@ void OrvixViewerState::showMessage(QString text) {
   update();
 }
 
-QString OrvixViewerState::statusText() const {
-  switch (link_) {
-    case Link::connecting:
-      return QStringLiteral("连接中");
-    case Link::live:
-      if (refused_) return QStringLiteral("操作被拒绝");
-      return input_->armed() ? QStringLiteral("控制中") : QStringLiteral("实时");
-    case Link::reconnecting:
-      return QStringLiteral("重连中");
-    case Link::paused:
-      return QStringLiteral("已暂停");
+BarFacts OrvixViewerState::barFacts(int width) const {
+  BarFacts facts;
+  facts.width = width;
+  facts.link = link_;
+  facts.hasFrame = shownFrame_.has_value();
+  if (shownFrame_) {
+    facts.control = shownFrame_->control;
+    facts.desktop = shownFrame_->desktop;
+    facts.ime = shownFrame_->ime;
+    facts.displayModes = shownFrame_->displayModes.has_value();
+    facts.title = shownFrame_->title;
   }
-  return {};
+  facts.controlOn = input_->armed();
+  facts.composing = input_->composing();
+  facts.macKeys = input_->macKeys();
+  facts.zoomLevel = zoomLevel_;
+  return facts;
 }
 
-bool OrvixViewerState::overlayShown() const { return !shownFrame_ || link_ == Link::reconnecting; }
-
-QString OrvixViewerState::overlayText() const {
-  switch (link_) {
-    case Link::reconnecting:
-      return errorText_ ? *errorText_ : QStringLiteral("连接中断，正在重试…");
-    case Link::paused:
-      return QStringLiteral("已暂停接收");
-    case Link::connecting:
-    case Link::live:
-      return QStringLiteral("正在连接远程窗口…");
+FooterFacts OrvixViewerState::footerFacts(int width) const {
+  FooterFacts facts;
+  facts.width = width;
+  facts.link = link_;
+  facts.refused = refused_;
+  facts.controlOn = input_->armed();
+  facts.zoomLevel = zoomLevel_;
+  facts.hasFrame = shownFrame_.has_value();
+  if (shownFrame_) {
+    facts.imageSize = shownFrame_->image.size();
+    facts.desktop = shownFrame_->desktop;
+    facts.audio = shownFrame_->audio;
+    facts.kind = shownFrame_->kind;
+    facts.controls = shownFrame_->controls;
+    facts.bytes = shownFrame_->bytes;
+    facts.latencyMs = shownFrame_->latencyMs;
+    facts.seq = shownFrame_->seq;
   }
-  return {};
+  facts.canReceive = canReceive();
+  facts.receiveCopies = clip_->receiveCopies();
+  facts.canClip = canClip();
+  facts.audioOn = audioOn_;
+  return facts;
 }
 
-QString OrvixViewerState::viewTitle() const {
-  if (shownFrame_ && shownFrame_->desktop) return QStringLiteral("整个桌面");
-  if (shownFrame_ && !shownFrame_->title.isEmpty()) return shownFrame_->title;
-  return QStringLiteral("远程窗口");
+StatusOverlay OrvixViewerState::overlay() const {
+  return statusOverlay(shownFrame_ && !shownFrame_->image.isNull(), link_, errorText_,
+                       static_cast<bool>(hooks_.desktop->replaceInvite()));
+}
+
+ViewInputs OrvixViewerState::viewInputs() const {
+  ViewInputs in;
+  if (shownFrame_) in.image = shownFrame_->image.size();
+  in.view = viewSize_;
+  in.zoom = zoomLevel_;
+  in.pan = pan_;
+  in.ratio = viewRatio_;
+  return in;
 }
 
 QString OrvixViewerState::statsSummary() const {

@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using standin::ShareChannel;
 using standin::ShareHost;
-using viewer::detail::Link;
+using viewer::Link;
 using viewer::detail::OrvixViewerState;
 
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {

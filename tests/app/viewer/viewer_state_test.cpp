@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,6 @@
 namespace viewer {
 namespace {
 
-using detail::Link;
 using detail::OrvixViewerState;
 
 // What the fake sessions saw, shared by the test and every session it made.
@@ -74,13 +74,15 @@ struct RecordingDesktop final : DesktopCalls {
   int observations = 0;
 };
 
-struct RecordingClipboard final : ClipboardHooks {
-  void clipResult(const InputEntry& entry, const OrvixFrame&) override {
-    results.push_back(entry.dump());
+// The local clipboard: what was written into it.
+struct RecordingClipboard final : SystemClipboard {
+  std::optional<QString> readText() override { return text; }
+  bool writeText(const QString& t) override {
+    writes.push_back(t);
+    return true;
   }
-  void acceptCopy(const QString& text) override { copies.push_back(text); }
-  std::vector<std::string> results;
-  std::vector<QString> copies;
+  QString text;
+  std::vector<QString> writes;
 };
 
 std::string dump(const std::vector<InputEntry>& entries) {
@@ -131,6 +133,7 @@ class ViewerStateTest : public testing::Test {
     log.requests.back().done = nullptr;
     done(error);
   }
+  QString status() const { return footer(state->footerFacts(800)).statusText; }
   // Runs what is due now (zero-delay timers) by moving 1 ms on.
   void tick() { clock.advance(1); }
   // First poll and first frame (like `shape`) answered: live.
@@ -202,9 +205,9 @@ TEST_F(ViewerStateTest, BackoffDoublesToFourSecondsAndAGoodFrameResetsIt) {
   EXPECT_EQ(state->link(), Link::reconnecting);
   ASSERT_TRUE(state->errorText());
   EXPECT_EQ(*state->errorText(), connection::connectionError(refused));
-  EXPECT_TRUE(state->overlayShown());
-  EXPECT_EQ(state->overlayText(), connection::connectionError(refused));
-  EXPECT_EQ(state->statusText(), QStringLiteral("重连中"));
+  EXPECT_TRUE(state->overlay().shown);
+  EXPECT_EQ(state->overlay().text, connection::connectionError(refused));
+  EXPECT_EQ(status(), QStringLiteral("重连中"));
   for (std::int64_t wait : {250, 500, 1000, 2000, 4000, 4000}) {
     EXPECT_EQ(untilRequest(), wait);
     fail();
@@ -246,7 +249,7 @@ TEST_F(ViewerStateTest, AClickLeavesAtOnceOnARequestWithoutTheLane) {
   EXPECT_EQ(dump(log.requests.back().entries),
             R"([{"kind":"click","x":10,"y":20,"button":"left","count":1}])");
   EXPECT_TRUE(log.sends.empty());
-  EXPECT_EQ(state->statusText(), QStringLiteral("控制中"));
+  EXPECT_EQ(status(), QStringLiteral("控制中"));
 }
 
 TEST_F(ViewerStateTest, WithTheLaneAClickGoesOverItAndRequestsCarryNoInput) {
@@ -274,7 +277,7 @@ TEST_F(ViewerStateTest, SideEntriesAndTheCapEachRideAloneOnAFreeRequest) {
   shape.clipboard = true;
   goControlling();
   state->shortcut("a");
-  state->requestClip(InputEntry{{"kind", "clipRead"}}, state->clipGeneration());
+  state->clipboard().request(false, state->clipboard().generation());
   state->setMode(DisplayMode{1280, 720});
   state->setQuality(1080);
   const char* const expected[] = {
@@ -291,9 +294,12 @@ TEST_F(ViewerStateTest, SideEntriesAndTheCapEachRideAloneOnAFreeRequest) {
     EXPECT_EQ(log.requests.back().quality, quality[i]);
     OrvixFrame answer = frame();
     answer.inputOk = true;
+    answer.clipText = QStringLiteral("remote text");
     replyAfter(1, std::move(answer));
+    if (i == 1) {
+      EXPECT_EQ(state->clipboard().receivedText(), QStringLiteral("remote text"));
+    }
   }
-  EXPECT_EQ(clipboard.results, std::vector<std::string>{R"({"kind":"clipRead"})"});
   ASSERT_TRUE(state->notice());
   EXPECT_EQ(*state->notice(), QStringLiteral("已切换远端系统分辨率"));
   EXPECT_TRUE(state->control());
@@ -379,7 +385,7 @@ TEST_F(ViewerStateTest, PauseSendsTheHeldButtonsUpAndResumeRequestsAtOnce) {
   const std::size_t before = requests();
   state->toggle();
   EXPECT_EQ(state->link(), Link::paused);
-  EXPECT_EQ(state->statusText(), QStringLiteral("已暂停"));
+  EXPECT_EQ(status(), QStringLiteral("已暂停"));
   ASSERT_EQ(requests(), before + 1);  // at once, before receiving stops
   EXPECT_EQ(dump(log.requests.back().entries), R"([{"kind":"up","x":30,"y":10}])");
   EXPECT_FALSE(state->control());
@@ -389,7 +395,7 @@ TEST_F(ViewerStateTest, PauseSendsTheHeldButtonsUpAndResumeRequestsAtOnce) {
 
   state->toggle();
   EXPECT_EQ(state->link(), Link::connecting);
-  EXPECT_EQ(state->statusText(), QStringLiteral("连接中"));
+  EXPECT_EQ(status(), QStringLiteral("连接中"));
   EXPECT_EQ(requests(), before + 2);
 }
 
@@ -425,14 +431,14 @@ TEST_F(ViewerStateTest, LaneRefusalsEndControlWithTheirText) {
     done(c.error);
     EXPECT_FALSE(state->control());
     EXPECT_TRUE(state->refused());
-    EXPECT_EQ(state->statusText(), QStringLiteral("操作被拒绝"));
+    EXPECT_EQ(status(), QStringLiteral("操作被拒绝"));
     ASSERT_TRUE(state->notice());
     EXPECT_EQ(*state->notice(), QString::fromUtf8(c.text));
     clock.advance(600);  // past the double-click window
   }
   // The footer shows the refusal until control goes on again.
   state->toggleControl();
-  EXPECT_EQ(state->statusText(), QStringLiteral("控制中"));
+  EXPECT_EQ(status(), QStringLiteral("控制中"));
   clock.advance(OrvixViewerState::kNoticeMs);
   EXPECT_FALSE(state->notice());
 }
@@ -495,12 +501,31 @@ TEST_F(ViewerStateTest, NoPointerInputWithoutAViewSizeOrAFinitePoint) {
   EXPECT_TRUE(log.requests.back().entries.empty());
 }
 
+TEST_F(ViewerStateTest, ZoomAndViewDragsKeepThePanInBounds) {
+  shape.image = QImage(1000, 500, QImage::Format_RGBA8888);
+  state->setView({1000, 500}, 1);
+  goLive();
+  state->zoom(2);
+  state->dragView(QPointF(600, -300));
+  EXPECT_EQ(state->pan(), QPointF(500, -250));
+  state->zoom(1);
+  EXPECT_EQ(state->pan(), QPointF(250, -125));
+  state->zoom(0);
+  EXPECT_EQ(state->pan(), QPointF());
+  // A new image size centres the picture again.
+  state->zoom(2);
+  state->dragView(QPointF(100, 0));
+  ASSERT_GE(untilRequest(), 0);
+  reply(frame(800, 500));
+  EXPECT_EQ(state->pan(), QPointF());
+}
+
 TEST_F(ViewerStateTest, TheFirstImageIsReportedOnceAndStatisticsCountFrames) {
   goLive();
   cycle();
   EXPECT_EQ(desktop.observations, 1);
   EXPECT_NE(state->statsSummary().indexOf(QStringLiteral("最近 2 帧")), -1);
-  EXPECT_EQ(state->viewTitle(), QStringLiteral("整个桌面"));
+  EXPECT_EQ(topBar(state->barFacts(1000)).title, QStringLiteral("整个桌面"));
 }
 
 TEST_F(ViewerStateTest, InputIsAcknowledgedAfterTheConfirmingFrameIsDrawn) {
@@ -554,16 +579,19 @@ TEST_F(ViewerStateTest, TheEndClosesTheSessionAndDropsWhatIsInFlight) {
 
 TEST_F(ViewerStateTest, FetchedTextIsForgottenAfterTwentySeconds) {
   shape.clipboard = true;
-  goLive();
-  state->toggleControl();
-  ASSERT_TRUE(state->canClip());
-  state->holdReceivedText(QStringLiteral("hello"));
-  const std::uint64_t generation = state->clipGeneration();
-  clock.advance(OrvixViewerState::kClipHoldMs - 1);  // the request in flight keeps it live
-  EXPECT_TRUE(state->receivedText());
+  goControlling();
+  state->clipboard().request(false, state->clipboard().generation());
+  EXPECT_EQ(untilRequest(), 0);
+  OrvixFrame answer = frame();
+  answer.inputOk = true;
+  answer.clipText = QStringLiteral("hello");
+  reply(std::move(answer));
+  ASSERT_EQ(state->clipboard().receivedText(), QStringLiteral("hello"));
+  ASSERT_GE(untilRequest(), 0);  // left unanswered: the link stays live
+  clock.advance(ClipboardExchange::kHoldMs - 16);
+  EXPECT_TRUE(state->clipboard().receivedText());
   clock.advance(1);
-  EXPECT_FALSE(state->receivedText());
-  EXPECT_GT(state->clipGeneration(), generation);
+  EXPECT_FALSE(state->clipboard().receivedText());
 }
 
 TEST_F(ViewerStateTest, AHeldDragOverTheLanePacesRequestsAtEightMilliseconds) {
@@ -598,29 +626,29 @@ TEST_F(ViewerStateTest, CopyFollowingAsksOnlyWhileAllowedAndSwitchedOn) {
   OrvixFrame copied = frame();
   copied.copied = QStringLiteral("abc");
   replyAfter(1, copied);
-  EXPECT_EQ(clipboard.copies, std::vector<QString>{QStringLiteral("abc")});
-  state->setReceiveCopies(false);
+  EXPECT_EQ(clipboard.writes, std::vector<QString>{QStringLiteral("abc")});
+  state->clipboard().toggleReceiveCopies();
   ASSERT_GE(untilRequest(), 0);
   EXPECT_FALSE(log.requests.back().follow);
   replyAfter(1, copied);
-  EXPECT_EQ(clipboard.copies.size(), 1u);
+  EXPECT_EQ(clipboard.writes.size(), 1u);
 }
 
 TEST_F(ViewerStateTest, ClipboardWorkOfAnEndedControlIsDropped) {
   shape.clipboard = true;
   goControlling();
-  state->setClipBusy(true);
-  state->requestClip(InputEntry{{"kind", "clipRead"}}, state->clipGeneration());
+  state->clipboard().request(false, state->clipboard().generation());
+  EXPECT_TRUE(state->clipboard().busy());
   EXPECT_EQ(untilRequest(), 0);
   EXPECT_EQ(dump(log.requests.back().entries), R"([{"kind":"clipRead"}])");
   state->toggleControl();  // off while the fetch waits for its answer
-  EXPECT_FALSE(state->clipBusy());
+  EXPECT_FALSE(state->clipboard().busy());
   OrvixFrame answer = frame();
   answer.inputOk = true;
   answer.clipText = QStringLiteral("secret");
   reply(std::move(answer));
-  EXPECT_TRUE(clipboard.results.empty());
-  EXPECT_FALSE(state->receivedText());
+  EXPECT_FALSE(state->clipboard().receivedText());
+  EXPECT_FALSE(state->notice());  // dropped without a message
 }
 
 }  // namespace
