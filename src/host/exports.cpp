@@ -1,10 +1,12 @@
 // The host library's C entry points (liborvix_windows.so). Text entries return a
 // NUL-terminated UTF-8 JSON object that the caller hands back to host_free exactly once.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "host/host_replies.h"
+#include "host/local_share.h"
 
 namespace {
 
@@ -13,6 +15,12 @@ char* reply(const std::string& text) {
   if (copy == nullptr) return nullptr;
   std::memcpy(copy, text.c_str(), text.size() + 1);
   return copy;
+}
+
+// {"ok":true,"uri":...} for a started share, or its failure.
+char* started(const result::Result<std::string, host::ShareError>& share) {
+  if (!share) return reply(host::failureReply(host::code(share.error())));
+  return reply(host::uriReply(share.value()));
 }
 
 }  // namespace
@@ -26,3 +34,20 @@ ORVIX_HOST_API char* host_monitors() noexcept { return reply(host::monitorsReply
 ORVIX_HOST_API char* host_addresses() noexcept { return reply(host::addressesReply()); }
 
 ORVIX_HOST_API void host_free(char* text) noexcept { std::free(text); }
+
+// mode 0: one window; mode 1 (all visible windows) is not offered. Control (flags 1)
+// needs a TLS share; viewers of a loopback share only watch.
+ORVIX_HOST_API char* host_start(std::uint32_t xid, std::uint32_t mode, std::uint32_t) noexcept {
+  if (mode != 0) return reply(host::failureReply("unsupported_mode"));
+  return started(host::LocalShare::instance().startWindow(xid));
+}
+
+ORVIX_HOST_API char* host_start_monitor(std::uint64_t key, std::uint32_t) noexcept {
+  return started(host::LocalShare::instance().startMonitor(key));
+}
+
+ORVIX_HOST_API std::int32_t host_active() noexcept {
+  return host::LocalShare::instance().active() ? 1 : 0;
+}
+
+ORVIX_HOST_API void host_stop() noexcept { host::LocalShare::instance().stop(); }

@@ -14,17 +14,19 @@ std::string text(const nlohmann::json& reply) {
   return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string failure(std::string_view code) {
+}  // namespace
+
+std::string failureReply(std::string_view code) {
   return text({{"ok", false}, {"error", std::string(code)}});
 }
 
-}  // namespace
+std::string uriReply(const std::string& uri) { return text({{"ok", true}, {"uri", uri}}); }
 
 std::string windowsReply(const std::string& display) {
   auto opened = x11::Display::open(display);
-  if (!opened) return failure(x11::code(opened.error()));
+  if (!opened) return failureReply(x11::code(opened.error()));
   auto windows = x11::listWindows(*opened.value());
-  if (!windows) return failure(x11::code(windows.error()));
+  if (!windows) return failureReply(x11::code(windows.error()));
   nlohmann::json list = nlohmann::json::array();
   for (const x11::WindowInfo& w : windows.value()) {
     list.push_back({{"xid", w.xid}, {"title", w.title}, {"fits", w.fits()}});
@@ -34,9 +36,9 @@ std::string windowsReply(const std::string& display) {
 
 std::string monitorsReply(const std::string& display) {
   auto opened = x11::Display::open(display);
-  if (!opened) return failure(x11::code(opened.error()));
+  if (!opened) return failureReply(x11::code(opened.error()));
   auto monitors = x11::listMonitors(*opened.value());
-  if (!monitors) return failure(x11::code(monitors.error()));
+  if (!monitors) return failureReply(x11::code(monitors.error()));
   nlohmann::json list = nlohmann::json::array();
   for (const x11::MonitorInfo& m : monitors.value()) {
     list.push_back({{"key", m.key},

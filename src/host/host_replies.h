@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -13,5 +14,10 @@ std::string windowsReply(const std::string& display = {});
 std::string monitorsReply(const std::string& display = {});
 // "addresses": the IPv4 texts of the interfaces, loopback left out.
 std::string addressesReply();
+
+// {"ok":false,"error":code}.
+std::string failureReply(std::string_view code);
+// {"ok":true,"uri":uri}.
+std::string uriReply(const std::string& uri);
 
 }  // namespace host

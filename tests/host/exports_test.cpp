@@ -3,7 +3,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -62,10 +68,77 @@ TEST(HostLibrary, ListEntriesAnswerForTheDisplay) {
   ::unsetenv("DISPLAY");
 }
 
+// One request line to 127.0.0.1:port and the first line of the answer ("" when none).
+std::string askOnce(std::uint16_t port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(request.size())) {
+    char c = 0;
+    while (::recv(fd, &c, 1, 0) == 1 && c != '\n') answer.push_back(c);
+  }
+  ::close(fd);
+  return answer;
+}
+
+TEST(HostLibrary, SharesAMonitorUntilStopped) {
+  hosttest::XvfbServer server("640x480x24");
+  ASSERT_FALSE(server.display().empty());
+  ::setenv("DISPLAY", server.display().c_str(), 1);
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  using StartMonitor = char* (*)(std::uint64_t, std::uint32_t);
+  using Start = char* (*)(std::uint32_t, std::uint32_t, std::uint32_t);
+  using Active = std::int32_t (*)();
+  using Stop = void (*)();
+  const auto free = lib.entry<Free>("host_free");
+  const auto answer = [&](char* text) {
+    nlohmann::json reply = nlohmann::json::parse(text, nullptr, false);
+    free(text);
+    return reply;
+  };
+
+  const nlohmann::json monitors = lib.call("host_monitors");
+  const std::uint64_t key = monitors["monitors"][0]["key"];
+  const nlohmann::json started = answer(lib.entry<StartMonitor>("host_start_monitor")(key, 0));
+  ASSERT_EQ(started["ok"], true) << started.dump();
+  const std::string uri = started["uri"];
+  std::smatch parts;
+  ASSERT_TRUE(
+      std::regex_match(uri, parts, std::regex("orvix://127\\.0\\.0\\.1:([0-9]+)#([0-9a-f]{64})")))
+      << uri;
+  EXPECT_EQ(lib.entry<Active>("host_active")(), 1);
+
+  const auto port = static_cast<std::uint16_t>(std::stoi(parts[1]));
+  const std::string frame =
+      askOnce(port, R"({"op":"live","base":null,"token":")" + parts[2].str() + "\"}\n");
+  EXPECT_EQ(frame.rfind(R"({"ok":true,"video":{"seq":1,"size":[640,480],"kind":"full")", 0), 0u)
+      << frame.substr(0, 80);
+  EXPECT_EQ(askOnce(port, R"({"op":"live","base":null,"token":")" + std::string(64, '0') + "\"}\n"),
+            R"({"error":"unauthorized","ok":false})");
+
+  lib.entry<Stop>("host_stop")();
+  EXPECT_EQ(lib.entry<Active>("host_active")(), 0);
+  EXPECT_EQ(askOnce(port, "{}\n"), "");  // nobody listens any more
+
+  EXPECT_EQ(answer(lib.entry<Start>("host_start")(0x7FFFFFFF, 0, 0))["error"], "window_not_listed");
+  EXPECT_EQ(answer(lib.entry<Start>("host_start")(1, 1, 0))["error"], "unsupported_mode");
+  EXPECT_EQ(answer(lib.entry<StartMonitor>("host_start_monitor")(key + 1, 0))["error"],
+            "monitor_not_found");
+  EXPECT_EQ(lib.entry<Active>("host_active")(), 0);
+  ::unsetenv("DISPLAY");
+}
+
 TEST(HostLibrary, ExportsItsEntriesByName) {
   Library lib;
   ASSERT_NE(lib.handle, nullptr) << dlerror();
-  for (const char* name : {"host_list", "host_monitors", "host_addresses", "host_free"}) {
+  for (const char* name : {"host_list", "host_monitors", "host_addresses", "host_free",
+                           "host_start", "host_start_monitor", "host_active", "host_stop"}) {
     EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
   }
 }
