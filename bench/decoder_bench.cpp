@@ -1,7 +1,8 @@
 // Frame decoding at the largest picture: full frames of a screen-like and of an
 // incompressible picture (against libspng's decode of the same PNG plus the digest, the two
-// passes a full frame cannot avoid), a BLAKE3 patch that damages 1% of the picture (against
-// the digest alone, which is its one unavoidable full pass), and a same frame.
+// passes a full frame cannot avoid), BLAKE3 patches that damage 1% of the picture in
+// several shapes (against the digest of the whole canvas, which they avoid), and a same
+// frame.
 #include <benchmark/benchmark.h>
 #include <spng.h>
 
@@ -34,16 +35,25 @@ const Picture& screen() {
   return p;
 }
 
-// 1% of the picture in ten rectangles spread over it.
-std::vector<Rect> one_percent(std::uint32_t i) {
+// About 1% of the picture in one of these shapes, moved a little from frame to frame:
+// ten 288 × 29 rectangles spread over it, ten wide ones (1920 × 4), ten tall ones (29 × 288),
+// ten columns of every row (4 × 2160), one strip of whole rows (3840 × 22).
+enum Shape { spread, wide, tall, columns, strip };
+constexpr const char* kShapeNames[] = {"spread", "wide", "tall", "columns", "strip"};
+
+std::vector<Rect> one_percent(std::uint32_t i, Shape shape = spread) {
+  static constexpr Rect kSizes[] = {
+      {0, 0, 288, 29}, {0, 0, 1920, 4}, {0, 0, 29, 288}, {0, 0, 4, 2160}, {0, 0, 3840, 22}};
+  const Rect size = kSizes[shape];
   std::vector<Rect> rects;
-  for (std::uint32_t k = 0; k < 10; ++k) {
-    rects.push_back({(k * 353 + i * 17) % (W - 288), (k * 211 + i * 13) % (H - 29), 288, 29});
+  for (std::uint32_t k = 0; k < (shape == strip ? 1 : 10); ++k) {
+    rects.push_back({(k * 353 + i * 17) % (W - size.w + 1), (k * 211 + i * 13) % (H - size.h + 1),
+                     size.w, size.h});
   }
   return rects;
 }
 
-Chain make_chain(bool patches, std::size_t length) {
+Chain make_chain(bool patches, std::size_t length, Shape shape = spread) {
   FrameEncoder enc;
   Chain c;
   Built full = enc.full(screen());
@@ -53,7 +63,7 @@ Chain make_chain(bool patches, std::size_t length) {
     Built b;
     if (patches) {
       Picture next = enc.picture();
-      const auto rects = one_percent(i);
+      const auto rects = one_percent(i, shape);
       for (const Rect& r : rects) next.scribble(r, i);
       b = enc.patch_lz4(next, rects);
     } else {
@@ -146,10 +156,16 @@ void BM_SpngDecodePlusDigest4K(benchmark::State& state) {
 BENCHMARK(BM_SpngDecodePlusDigest4K)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DecodePatch1Percent4K(benchmark::State& state) {
-  static const Chain c = make_chain(true, 40);
-  run_chain(state, c, false);
+  const auto shape = static_cast<Shape>(state.range(0));
+  static std::vector<Chain> chains(std::size(kShapeNames));
+  if (chains[shape].frames.empty()) chains[shape] = make_chain(true, 40, shape);
+  state.SetLabel(kShapeNames[shape]);
+  run_chain(state, chains[shape], false);
 }
-BENCHMARK(BM_DecodePatch1Percent4K)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodePatch1Percent4K)
+    ->DenseRange(spread, strip)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Blake3Canvas4K(benchmark::State& state) {
   const Picture& p = screen();

@@ -248,8 +248,8 @@ digest::Digest Decoder::blake3_of(const std::vector<std::uint8_t>& next, bool fu
   std::vector<digest::Blake3Tree::Range> changed;
   changed.reserve(damage_.size());
   for (const DamageRect& r : damage_) {
-    changed.push_back(
-        {(r.y * width + r.x) * 3, ((r.y + r.height - 1) * width + r.x + r.width) * 3});
+    const std::size_t begin = (r.y * width + r.x) * 3;
+    changed.push_back({begin, begin + r.width * 3, r.height, width * 3});
   }
   return tree_.changed(next, changed);
 }
