@@ -1,5 +1,6 @@
 #include "decoder/decoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -7,10 +8,15 @@
 #include "decoder/pixel_expand.h"
 #include "decoder/side_data.h"
 #include "digest/digest.h"
+#include "digest/worker_pool.h"
 
 namespace decoder {
 
 namespace {
+
+// Damage rectangles from this many pixels on are expanded on the worker pool, in bands.
+constexpr std::uint64_t kPoolPixels = std::uint64_t{1} << 20;
+constexpr std::uint64_t kBandRows = 32;
 
 const SharedJson& null_json() {
   static const SharedJson value = std::make_shared<const nlohmann::json>(nullptr);
@@ -275,11 +281,25 @@ void Decoder::commit_picture(bool full, Algorithm algorithm, std::uint64_t width
     spare_.clear();
   }
   for (const DamageRect& r : damage_) {
-    for (std::uint64_t row = r.y; row < r.y + r.height; ++row) {
-      const std::size_t rgb = (row * width + r.x) * 3;
-      if (copy_rows) std::memcpy(spare_.data() + rgb, next.data() + rgb, r.width * 3);
-      expand_pixels(next.data() + rgb, pixels_.data() + (row * width + r.x) * 4, r.width);
+    auto rows = [&](std::uint64_t first, std::uint64_t end) {
+      for (std::uint64_t row = first; row < end; ++row) {
+        const std::size_t rgb = (row * width + r.x) * 3;
+        if (copy_rows) std::memcpy(spare_.data() + rgb, next.data() + rgb, r.width * 3);
+        expand_pixels(next.data() + rgb, pixels_.data() + (row * width + r.x) * 4, r.width);
+      }
+    };
+    if (r.width * r.height < kPoolPixels) {
+      rows(r.y, r.y + r.height);
+      continue;
     }
+    // A large rectangle (a full frame) is written in bands of rows on the hashing pool:
+    // one thread cannot fill the memory bandwidth that two output copies need.
+    const std::uint64_t bands = (r.height + kBandRows - 1) / kBandRows;
+    auto band = [&](std::size_t i) {
+      const std::uint64_t first = r.y + i * kBandRows;
+      rows(first, std::min(first + kBandRows, r.y + r.height));
+    };
+    digest::detail::run_jobs(bands, band);
   }
   give_back(std::move(canvas_));  // empty already when it became spare_
   canvas_ = std::move(next);
