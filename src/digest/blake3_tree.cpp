@@ -10,6 +10,7 @@ namespace digest {
 
 namespace {
 constexpr std::size_t kCv = 32;
+constexpr std::size_t kScatterCost = 3;  // a lone chunk against one in a run of neighbours
 
 std::size_t chunk_count(std::size_t len) {
   return (len + detail::kChunkBytes - 1) / detail::kChunkBytes;
@@ -53,7 +54,16 @@ Digest Blake3Tree::changed(std::span<const std::uint8_t> bytes, std::span<const 
     const auto first = dirty_.begin() + static_cast<std::ptrdiff_t>(s * detail::kMaxSubtreeChunks);
     const auto last = dirty_.begin() + static_cast<std::ptrdiff_t>(
                                            std::min(chunks, (s + 1) * detail::kMaxSubtreeChunks));
-    if (std::find(first, last, 1) != last) indices.push_back(s);
+    const auto count = static_cast<std::size_t>(std::count(first, last, 1));
+    if (count == 0) continue;
+    indices.push_back(s);
+    // Scattered chunks are hashed a few at a time, several times slower a byte than a run
+    // of neighbours: past a third of a subtree, hashing all of it is cheaper.
+    const auto size = static_cast<std::size_t>(last - first);
+    if (count * kScatterCost > size) {
+      std::fill(first, last, 1);
+      dirty_chunks += size - count;
+    }
   }
   pending_.chunks = kept_.chunks;  // same sizes: copies without allocating
   pending_.subtrees = kept_.subtrees;

@@ -1,11 +1,12 @@
 // BLAKE3 of a picture that changes in places from frame to frame. It keeps the chaining
 // values of the 1 KiB chunks and of the 128 KiB subtrees of the bytes it last committed, so
 // the digest of a new version that differs only inside known byte ranges rehashes just the
-// chunks holding them, merges each touched subtree again from its chunk values and merges
-// the kept values of the rest: the cost follows the changed area (a rectangle's rows, not
-// the span from its first row to its last), and the digest is the standard one. A computed
-// digest becomes the kept state only on commit(), so a version that is then refused leaves
-// the kept values as they were.
+// chunks holding them (a whole subtree when more than a third of it changed, which hashes
+// faster than its scattered chunks), merges each touched subtree again from its chunk values
+// and merges the kept values of the rest: the cost follows the changed area (a rectangle's
+// rows, not the span from its first row to its last), and the digest is the standard one.
+// A computed digest becomes the kept state only on commit(), so a version that is then
+// refused leaves the kept values as they were.
 #pragma once
 
 #include <cstddef>

@@ -36,8 +36,8 @@ TEST(Blake3Tree, ChangedRangesGiveTheStandardDigest) {
 }
 
 // Rectangles of a picture (rows of 3 × 1001 bytes, so chunks and rows never line up, and a
-// partial last chunk): the digest stays the standard one, committed or refused, and only
-// the chunks the rows touch are hashed again, however far apart the rows are.
+// partial last chunk): the digest stays the standard one, committed or refused, and what is
+// hashed again follows the chunks the rows touch, however far apart the rows are.
 TEST(Blake3Tree, RectanglesRehashTheirRowsOnly) {
   constexpr std::size_t kStride = 3 * 1001, kRows = 700;
   std::mt19937 rng(11);
@@ -64,7 +64,8 @@ TEST(Blake3Tree, RectanglesRehashTheirRowsOnly) {
       area += h * (w * 3 + 2 * 1024);  // each row touches its bytes' chunks, at most two more
     }
     ASSERT_EQ(tree.changed(next, rects), digest::blake3(next)) << step;
-    EXPECT_LE(tree.rehashed_bytes(), area) << step;
+    // A subtree is hashed whole only once more than a third of its chunks changed.
+    EXPECT_LE(tree.rehashed_bytes(), 3 * area) << step;
     if (step % 5 == 4) continue;  // refused: the committed bytes stay
     tree.commit();
     committed = next;
