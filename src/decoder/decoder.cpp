@@ -1,5 +1,6 @@
 #include "decoder/decoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -7,10 +8,15 @@
 #include "decoder/pixel_expand.h"
 #include "decoder/side_data.h"
 #include "digest/digest.h"
+#include "digest/worker_pool.h"
 
 namespace decoder {
 
 namespace {
+
+// Damage rectangles from this many pixels on are expanded on the worker pool, in bands.
+constexpr std::uint64_t kPoolPixels = std::uint64_t{1} << 20;
+constexpr std::uint64_t kBandRows = 32;
 
 const SharedJson& null_json() {
   static const SharedJson value = std::make_shared<const nlohmann::json>(nullptr);
@@ -50,14 +56,15 @@ Error check_window(const nlohmann::json& window, std::uint64_t width, std::uint6
 Decoder::Decoder() : window_(null_json()), controls_(null_json()) {}
 
 void Decoder::reset() {
-  reader_.release();
-  scratch_ = PaintScratch{};
-  tree_ = digest::Blake3Tree{};
-  damage_ = DamageList{};
-  canvas_ = {};
-  spare_ = {};
-  pixels_ = {};
-  digest_ = {};
+  tree_.clear();
+  damage_.clear();
+  give_back(std::move(canvas_));
+  give_back(std::move(spare_));
+  canvas_.clear();
+  spare_.clear();
+  if (!pixels_.empty()) free_pixels_ = std::move(pixels_);
+  pixels_.clear();
+  digest_.clear();
   input_lane_.reset();
   window_ = null_json();
   controls_ = null_json();
@@ -170,22 +177,27 @@ Error Decoder::decode_frame(std::string_view message, bool keep_pixels, Frame& f
   } else {
     std::vector<std::uint8_t> next;
     if (full) {
-      next.assign(width * height * 3, 0);
+      next = take_buffer(width * height * 3);  // the PNG covers all of it
     } else if (algorithm == Algorithm::blake3 && !spare_.empty() &&
                spare_.size() == canvas_.size()) {
       next = std::move(spare_);  // equal to canvas_: saves a copy of the whole picture
       spare_.clear();
     } else {
-      next = canvas_;
+      next = take_buffer(canvas_.size());
+      std::memcpy(next.data(), canvas_.data(), canvas_.size());
     }
     damage_.clear();
     if (const Error e = paint(*kind, algorithm, video, width, height, next); e != Error::none) {
+      give_back(std::move(next));
       return e;
     }
     const digest::Digest d =
         algorithm == Algorithm::blake3 ? blake3_of(next, full, width) : digest::sha256(next);
     std::string computed = digest::to_hex(d);
-    if (computed != expected) return Error::corrupt_frame;
+    if (computed != expected) {
+      give_back(std::move(next));
+      return Error::corrupt_frame;
+    }
     commit_picture(full, algorithm, width, height, std::move(next));
     digest_ = std::move(computed);
     if (algorithm == Algorithm::blake3) {
@@ -242,33 +254,76 @@ digest::Digest Decoder::blake3_of(const std::vector<std::uint8_t>& next, bool fu
   std::vector<digest::Blake3Tree::Range> changed;
   changed.reserve(damage_.size());
   for (const DamageRect& r : damage_) {
-    changed.push_back(
-        {(r.y * width + r.x) * 3, ((r.y + r.height - 1) * width + r.x + r.width) * 3});
+    const std::size_t begin = (r.y * width + r.x) * 3;
+    changed.push_back({begin, begin + r.width * 3, r.height, width * 3});
   }
   return tree_.changed(next, changed);
 }
 
 void Decoder::commit_picture(bool full, Algorithm algorithm, std::uint64_t width,
                              std::uint64_t height, std::vector<std::uint8_t>&& next) {
+  // After a reset the output's old memory comes back: every fourth byte is still 255.
+  if (pixels_.empty()) pixels_ = std::move(free_pixels_);
   pixels_.resize(width * height * 4, 255);
-  const bool blake3_patch = algorithm == Algorithm::blake3 && !full;
+  // The damage covers what differs between spare_ and next: all of it for a full frame,
+  // whose rows are copied while the expansion has them at hand.
+  const bool copy_rows = algorithm == Algorithm::blake3;
   if (algorithm == Algorithm::blake3) {
-    if (full) {
-      spare_ = next;
-    } else {
+    if (!full) {
+      give_back(std::move(spare_));
       spare_ = std::move(canvas_);
+    } else if (spare_.size() != next.size()) {
+      give_back(std::move(spare_));
+      spare_ = take_buffer(next.size());
     }
   } else {
-    std::vector<std::uint8_t>().swap(spare_);
+    give_back(std::move(spare_));
+    spare_.clear();
   }
   for (const DamageRect& r : damage_) {
-    for (std::uint64_t row = r.y; row < r.y + r.height; ++row) {
-      const std::size_t rgb = (row * width + r.x) * 3;
-      if (blake3_patch) std::memcpy(spare_.data() + rgb, next.data() + rgb, r.width * 3);
-      expand_pixels(next.data() + rgb, pixels_.data() + (row * width + r.x) * 4, r.width);
+    auto rows = [&](std::uint64_t first, std::uint64_t end) {
+      for (std::uint64_t row = first; row < end; ++row) {
+        const std::size_t rgb = (row * width + r.x) * 3;
+        if (copy_rows) std::memcpy(spare_.data() + rgb, next.data() + rgb, r.width * 3);
+        expand_pixels(next.data() + rgb, pixels_.data() + (row * width + r.x) * 4, r.width);
+      }
+    };
+    if (r.width * r.height < kPoolPixels) {
+      rows(r.y, r.y + r.height);
+      continue;
     }
+    // A large rectangle (a full frame) is written in bands of rows on the hashing pool:
+    // one thread cannot fill the memory bandwidth that two output copies need.
+    const std::uint64_t bands = (r.height + kBandRows - 1) / kBandRows;
+    auto band = [&](std::size_t i) {
+      const std::uint64_t first = r.y + i * kBandRows;
+      rows(first, std::min(first + kBandRows, r.y + r.height));
+    };
+    digest::detail::run_jobs(bands, band);
   }
+  give_back(std::move(canvas_));  // empty already when it became spare_
   canvas_ = std::move(next);
+}
+
+std::vector<std::uint8_t> Decoder::take_buffer(std::size_t size) {
+  std::vector<std::uint8_t> buffer;
+  if (!free_.empty()) {
+    auto best = free_.begin();
+    for (auto it = free_.begin(); it != free_.end(); ++it) {
+      if (it->size() == size) best = it;
+    }
+    buffer = std::move(*best);
+    free_.erase(best);
+    if (buffer.capacity() < size) buffer.clear();  // its stale bytes are not worth moving
+  }
+  buffer.resize(size);
+  return buffer;
+}
+
+void Decoder::give_back(std::vector<std::uint8_t>&& buffer) {
+  // Two spares are all a frame ever needs (its new canvas, and spare_ after a full frame).
+  if (buffer.capacity() == 0 || free_.size() == 2) return;
+  free_.push_back(std::move(buffer));
 }
 
 }  // namespace decoder

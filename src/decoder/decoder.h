@@ -42,7 +42,9 @@ class Decoder {
     return decode_frame(message, true, frame);
   }
 
-  // Back to the initial state; every buffer is released. The next frame must be "full".
+  // Back to the initial state. The buffers keep their memory (out of sight) for the next
+  // full frame, which then neither zero-fills nor faults in a new canvas. The next frame
+  // must be "full".
   void reset();
 
   // Installs a window and control list without a frame (a controls-only snapshot of a
@@ -69,6 +71,10 @@ class Decoder {
               std::uint64_t height, std::vector<std::uint8_t>& next);
   void commit_picture(bool full, Algorithm algorithm, std::uint64_t width, std::uint64_t height,
                       std::vector<std::uint8_t>&& next);
+  // A buffer of `size` bytes with unspecified contents, from the free ones when there are
+  // any (no fill when it already had that size), and the way back for one no longer used.
+  std::vector<std::uint8_t> take_buffer(std::size_t size);
+  void give_back(std::vector<std::uint8_t>&& buffer);
 
   // BLAKE3 of the next canvas from the kept subtree values of `canvas_`: a patch rehashes
   // only the subtrees its damage touches.
@@ -82,6 +88,8 @@ class Decoder {
   std::vector<std::uint8_t> canvas_;
   std::vector<std::uint8_t> spare_;
   std::vector<std::uint8_t> pixels_;
+  std::vector<std::vector<std::uint8_t>> free_;  // canvas-sized buffers holding no picture
+  std::vector<std::uint8_t> free_pixels_;        // the output picture's memory after a reset
   std::string digest_;
   std::optional<std::string> input_lane_;
   SharedJson window_;

@@ -50,15 +50,15 @@ __attribute__((visibility("default"))) std::uint32_t decode() noexcept {
   s.pcm.clear();
   const char* text = reinterpret_cast<const char*>(s.input.data());
   const std::size_t len = s.input.size();
-  if (len > 0 && !simdjson::validate_utf8(text, len)) {
-    s.metadata = "invalid_utf8";
-    return 0;
-  }
   decoder::Frame frame;
   const decoder::Error e =
       s.decoder.decode_frame(std::string_view(text, len), false, frame, len > 0);
   if (e != decoder::Error::none) {
-    s.metadata = decoder::code(e);
+    // The JSON reader validates UTF-8 as it reads, so only a text it refused can be
+    // invalid UTF-8: the second look is paid by refused replies alone.
+    const bool bad_utf8 =
+        e == decoder::Error::invalid_json && len > 0 && !simdjson::validate_utf8(text, len);
+    s.metadata = bad_utf8 ? "invalid_utf8" : decoder::code(e);
     return 0;
   }
   decoder::write_metadata(frame, s.decoder.take_input_lane(), s.metadata);
@@ -86,7 +86,7 @@ __attribute__((visibility("default"))) std::size_t pcm_len() noexcept { return s
 
 __attribute__((visibility("default"))) void reset() noexcept {
   State& s = state();
-  s.input.release();
+  s.input.clear();  // the buffers keep their memory for the next connection's frames
   s.decoder.reset();
   std::string().swap(s.metadata);
   std::vector<std::uint8_t>().swap(s.pcm);

@@ -79,7 +79,7 @@ Error paint_png_blocks(std::uint64_t W, std::uint64_t H, bool full,
       std::span<std::uint8_t> dst(N.data() + y * W * 3, pw * ph * 3);
       if (!reader.decode(dst)) return Error::invalid_png;
     } else {
-      scratch.rect.assign(pw * ph * 3, 0);
+      scratch.rect.resize(pw * ph * 3);  // the decode writes all of it or fails
       if (!reader.decode(scratch.rect)) return Error::invalid_png;
       place_rows(scratch.rect.data(), N.data(), W, x, y, pw, ph);
     }

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 extern "C" {
@@ -27,6 +28,7 @@ constexpr std::size_t kBlock = BLAKE3_BLOCK_LEN;
 constexpr std::size_t kCv = BLAKE3_OUT_LEN;
 constexpr std::size_t kParentBatch = 32;  // parents handed to one blake3_hash_many call
 constexpr std::size_t kStackSubtrees = 32;
+constexpr std::size_t kRehashPoolBytes = std::size_t{256} << 10;
 
 constexpr std::uint8_t flags(int f) { return static_cast<std::uint8_t>(f); }
 
@@ -95,12 +97,15 @@ void merge(std::uint8_t* a, std::uint8_t* b, std::size_t n, bool root, std::uint
   store_cv_words(out, cv);
 }
 
-// Chunks of a subtree (or of the whole input, as root) into one value.
+// Chunks of a subtree (or of the whole input, as root) into one value; with `kept`, the
+// chunks' own values are written there too.
 void subtree(const std::uint8_t* in, std::size_t len, std::uint64_t counter, bool root,
-             std::uint8_t* out) {
+             std::uint8_t* out, std::uint8_t* kept = nullptr) {
   std::array<std::uint8_t, kMaxSubtreeChunks * kCv> cvs;
   std::array<std::uint8_t, kMaxSubtreeChunks / 2 * kCv> scratch;
-  merge(cvs.data(), scratch.data(), chunk_cvs(in, len, counter, cvs.data()), root, out);
+  const std::size_t n = chunk_cvs(in, len, counter, cvs.data());
+  if (kept != nullptr) std::memcpy(kept, cvs.data(), n * kCv);
+  merge(cvs.data(), scratch.data(), n, root, out);
 }
 
 struct Subtrees {
@@ -108,10 +113,45 @@ struct Subtrees {
   std::size_t len;
   std::size_t chunks;  // per subtree
   std::uint8_t* cvs;
+  std::uint8_t* chunk_values = nullptr;  // all chunks' values, or none kept
 
   void operator()(std::size_t i) const {
     const std::size_t offset = i * chunks * kChunk;
-    subtree(in + offset, std::min(chunks * kChunk, len - offset), i * chunks, false, cvs + i * kCv);
+    subtree(in + offset, std::min(chunks * kChunk, len - offset), i * chunks, false, cvs + i * kCv,
+            chunk_values == nullptr ? nullptr : chunk_values + i * chunks * kCv);
+  }
+};
+
+// A subtree whose marked chunks changed: their values are recomputed in runs of neighbours
+// (one SIMD call a run), then all of its chunk values merge into the subtree's value again.
+struct DirtySubtrees {
+  std::span<const std::uint8_t> bytes;
+  std::span<const std::size_t> indices;
+  const std::uint8_t* dirty;  // one flag a chunk
+  std::uint8_t* chunk_values;
+  std::uint8_t* cvs;
+
+  void operator()(std::size_t k) const {
+    const std::size_t s = indices[k];
+    const std::size_t total = (bytes.size() + kChunk - 1) / kChunk;
+    const std::size_t first = s * kMaxSubtreeChunks;
+    const std::size_t last = std::min(total, first + kMaxSubtreeChunks);
+    for (std::size_t c = first; c < last;) {
+      if (dirty[c] == 0) {
+        ++c;
+        continue;
+      }
+      std::size_t end = c + 1;
+      while (end < last && dirty[end] != 0) ++end;
+      const std::size_t offset = c * kChunk;
+      chunk_cvs(bytes.data() + offset, std::min(end * kChunk, bytes.size()) - offset, c,
+                chunk_values + c * kCv);
+      c = end;
+    }
+    std::array<std::uint8_t, kMaxSubtreeChunks * kCv> work;
+    std::array<std::uint8_t, kMaxSubtreeChunks / 2 * kCv> scratch;
+    std::memcpy(work.data(), chunk_values + first * kCv, (last - first) * kCv);
+    merge(work.data(), scratch.data(), last - first, false, cvs + s * kCv);
   }
 };
 
@@ -166,12 +206,29 @@ std::size_t subtree_count(std::size_t len) {
 }
 
 void subtree_cvs(std::span<const std::uint8_t> bytes, std::span<const std::size_t> indices,
-                 std::uint8_t* cvs) {
+                 std::uint8_t* cvs, std::uint8_t* chunk_values) {
   static const bool kernels_chosen = blake3_simd_degree() > 0;  // as in blake3_split
   static_cast<void>(kernels_chosen);
-  const Subtrees all{bytes.data(), bytes.size(), kMaxSubtreeChunks, cvs};
+  const Subtrees all{bytes.data(), bytes.size(), kMaxSubtreeChunks, cvs, chunk_values};
   auto job = [&](std::size_t k) { all(indices[k]); };
   if (indices.size() * kSubtreeBytes >= kDefaultSplit.min_pool_bytes) {
+    run_jobs(indices.size(), job);
+  } else {
+    for (std::size_t k = 0; k < indices.size(); ++k) job(k);
+  }
+}
+
+void rehash_chunks(std::span<const std::uint8_t> bytes, std::span<const std::size_t> indices,
+                   const std::uint8_t* dirty, std::size_t dirty_chunks, std::uint8_t* chunk_values,
+                   std::uint8_t* cvs) {
+  static const bool kernels_chosen = blake3_simd_degree() > 0;  // as in blake3_split
+  static_cast<void>(kernels_chosen);
+  DirtySubtrees job{bytes, indices, dirty, chunk_values, cvs};
+  // Each subtree also merges its 128 values again: about an eighth of hashing it whole.
+  // Scattered chunks hash a few at a time, far slower than whole subtrees, so the pool
+  // pays off for less work than in blake3_split.
+  const std::size_t work = dirty_chunks * kChunk + indices.size() * kSubtreeBytes / 8;
+  if (work >= kRehashPoolBytes && indices.size() > 1) {
     run_jobs(indices.size(), job);
   } else {
     for (std::size_t k = 0; k < indices.size(); ++k) job(k);

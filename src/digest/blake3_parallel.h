@@ -28,11 +28,21 @@ Digest blake3_split(std::span<const std::uint8_t> bytes, Blake3Split split);
 // The subtrees of the default split, for callers that keep their chaining values: how many
 // an input of `len` bytes has (0 when it is hashed as one piece), the chaining values of
 // the listed ones (32 bytes each at cvs + index × 32; on the pool when they are many), and
-// the digest those values merge into (`cvs` is left as it was).
-inline constexpr std::size_t kSubtreeBytes = kMaxSubtreeChunks * 1024;
+// the digest those values merge into (`cvs` is left as it was). With `chunk_values`, the
+// values of the listed subtrees' 1 KiB chunks are written there as well, 32 bytes each at
+// chunk_values + chunk index × 32.
+inline constexpr std::size_t kChunkBytes = 1024;
+inline constexpr std::size_t kSubtreeBytes = kMaxSubtreeChunks * kChunkBytes;
 std::size_t subtree_count(std::size_t len);
 void subtree_cvs(std::span<const std::uint8_t> bytes, std::span<const std::size_t> indices,
-                 std::uint8_t* cvs);
+                 std::uint8_t* cvs, std::uint8_t* chunk_values = nullptr);
 Digest merge_cvs(const std::uint8_t* cvs, std::size_t n);
+
+// For the listed subtrees: recomputes the values of their chunks flagged in `dirty` (one
+// byte a chunk of `bytes`, non-zero when changed; `dirty_chunks` flagged in all), then
+// each subtree's value from its chunk values. On the pool when the work is large.
+void rehash_chunks(std::span<const std::uint8_t> bytes, std::span<const std::size_t> indices,
+                   const std::uint8_t* dirty, std::size_t dirty_chunks, std::uint8_t* chunk_values,
+                   std::uint8_t* cvs);
 
 }  // namespace digest::detail

@@ -1,10 +1,15 @@
 // PNG reader on top of libspng: strict CRCs on every chunk, chunk and image memory capped at
 // kMemoryLimit, samples delivered as stored (de-interlaced), and the file read to its end.
+// The image data of plain 8-bit RGB and RGBA files is inflated with ISA-L instead (see
+// image_data.h), which also refuses a wrong Adler-32; libspng decodes whatever that path
+// leaves unsettled.
 #include "png/png_reader.h"
 
 #include <spng.h>
 
 #include <cstring>
+
+#include "png/image_data.h"
 
 namespace png {
 namespace {
@@ -105,6 +110,17 @@ bool Reader::open(std::span<const std::uint8_t> file) {
 bool Reader::decode(std::span<std::uint8_t> out) {
   spng_ctx* ctx = impl_->ctx;
   if (ctx == nullptr || out.size() != impl_->image_size) return false;
+  // 8-bit RGB and RGBA, not interlaced: the faster inflate, when it settles the file.
+  const bool plain = header_.bit_depth == 8 && !header_.interlaced &&
+                     (header_.color_type == 2 || header_.color_type == 6);
+  if (plain) {
+    const detail::ImageData result = detail::decode_image_data(
+        impl_->file, header_.width, header_.height, header_.color_type == 2 ? 3 : 4, out);
+    if (result != detail::ImageData::unsettled) {
+      impl_->reset();
+      return result == detail::ImageData::decoded;
+    }
+  }
   const bool ok = spng_decode_image(ctx, out.data(), out.size(), SPNG_FMT_PNG, 0) == 0 &&
                   spng_decode_chunks(ctx) == 0 && walk_chunks(impl_->file).end_complete;
   impl_->reset();  // one decode per open

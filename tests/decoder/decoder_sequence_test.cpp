@@ -132,6 +132,44 @@ TEST(DecoderSequence, SpareIsRestoredAfterARefusedBlake3Patch) {
   EXPECT_EQ(d.pixels(), enc.picture().rgba());
 }
 
+// Full frames reuse the buffers of earlier pictures (also across a reset): a refused one
+// leaves canvas, spare and output as they were, and pictures of another size still come out
+// whole.
+TEST(DecoderSequence, FullFramesReuseBuffersAndARefusedOneChangesNothing) {
+  standin::FrameEncoder enc;
+  decoder::Decoder d;
+  ASSERT_EQ(fixture::feed(d, enc, enc.full(Picture::screen(40, 30, 1))), "");
+  Picture next = enc.picture();
+  const Rect r{3, 4, 10, 5};
+  next.scribble(r, 7);
+  ASSERT_EQ(fixture::feed(d, enc, enc.patch_lz4(next, std::span(&r, 1))), "");
+  const std::vector<std::uint8_t> canvas = d.canvas(), spare = d.spare(), pixels = d.pixels();
+  standin::Built bad = enc.full(Picture::noise(40, 30, 2));
+  bad.message["video"]["blake3"] = std::string(64, 'e');
+  EXPECT_EQ(fixture::feed(d, enc, bad), "corrupt_frame");
+  EXPECT_EQ(d.canvas(), canvas);
+  EXPECT_EQ(d.spare(), spare);
+  EXPECT_EQ(d.pixels(), pixels);
+  ASSERT_EQ(fixture::feed(d, enc, enc.full(Picture::noise(40, 30, 3))), "");
+  EXPECT_EQ(d.canvas(), enc.picture().rgb);
+  EXPECT_EQ(d.spare(), d.canvas());
+  EXPECT_EQ(d.pixels(), enc.picture().rgba());
+
+  for (const auto& [w, h] : {std::pair{64u, 20u}, std::pair{40u, 30u}, std::pair{7u, 3u}}) {
+    d.reset();
+    EXPECT_TRUE(d.canvas().empty() && d.spare().empty() && d.pixels().empty());
+    standin::FrameEncoder fresh;
+    ASSERT_EQ(fixture::feed(d, fresh, fresh.full(Picture::screen(w, h, w))), "");
+    EXPECT_EQ(d.canvas(), fresh.picture().rgb);
+    EXPECT_EQ(d.pixels(), fresh.picture().rgba());
+    ASSERT_EQ(
+        fixture::feed(d, fresh, fresh.full(Picture::noise(w, h, h), standin::DigestKind::sha256)),
+        "");
+    EXPECT_TRUE(d.spare().empty());
+    EXPECT_EQ(d.pixels(), fresh.picture().rgba());
+  }
+}
+
 TEST(DecoderSequence, ControlDeltasAndReuseAcrossFrames) {
   standin::FrameEncoder enc;
   enc.set_controls(nlohmann::json::array({{{"id", "a"}, {"v", 1}}, {{"id", "b"}}}));

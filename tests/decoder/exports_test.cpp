@@ -137,6 +137,8 @@ TEST_F(Exports, FramesMetadataAndRefusals) {
   // Refusals: the bare code, no samples, the picture still there.
   EXPECT_EQ(lib().send("{\"ok\":true,\"t\":\"\xc3\"}", &result), "invalid_utf8");
   EXPECT_EQ(result, 0u);
+  EXPECT_EQ(lib().send("\xff not JSON either"), "invalid_utf8");  // before the JSON check
+  EXPECT_EQ(lib().send("{\"ok\":false,\"t\":\"\xed\xa0\x80\"}"), "invalid_utf8");  // a surrogate
   standin::Built stale = enc.same();
   stale.message["video"]["base"] = 0;
   EXPECT_EQ(lib().send(fixture::line(stale.message)), "resync_required");

@@ -290,4 +290,153 @@ TEST(Png, RefusesMalformedHeaders) {
   EXPECT_FALSE(unopened.decode(out));
 }
 
+// What libspng alone makes of a file: the pixels, or nothing when it refuses it.
+Bytes spng_decode(const Bytes& file) {
+  spng_ctx* ctx = spng_ctx_new(0);
+  spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+  spng_set_png_buffer(ctx, file.data(), file.size());
+  std::size_t size = 0;
+  Bytes out;
+  if (spng_decoded_image_size(ctx, SPNG_FMT_PNG, &size) == 0) {
+    out.resize(size);
+    if (spng_decode_image(ctx, out.data(), size, SPNG_FMT_PNG, 0) != 0 ||
+        spng_decode_chunks(ctx) != 0) {
+      out.clear();
+    }
+  }
+  spng_ctx_free(ctx);
+  return out;
+}
+
+// A PNG built by hand: 8-bit RGB (3) or RGBA (4) rows of random bytes, each with a random
+// filter type (unless `filters` is given), deflated as one zlib stream and cut into IDAT
+// chunks of `piece` bytes (0: one chunk). `edit` may change the filtered rows or the stream.
+struct HandMade {
+  std::uint32_t w = 7, h = 5;
+  std::size_t channels = 3;
+  std::size_t piece = 0;
+  int level = 6;
+  std::uint32_t seed = 1;
+  std::vector<std::uint8_t> filters;  // per row; empty: random types 0 to 4
+};
+
+Bytes hand_made(const HandMade& m, void (*edit_rows)(Bytes&) = nullptr,
+                void (*edit_stream)(Bytes&) = nullptr) {
+  std::uint32_t seed = m.seed;
+  auto rnd = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(seed >> 24);
+  };
+  const std::size_t row = m.w * m.channels;
+  Bytes rows((row + 1) * m.h);
+  for (std::size_t y = 0; y < m.h; ++y) {
+    rows[y * (row + 1)] = m.filters.empty() ? rnd() % 5 : m.filters[y % m.filters.size()];
+    for (std::size_t i = 1; i <= row; ++i) rows[y * (row + 1) + i] = rnd();
+  }
+  if (edit_rows != nullptr) edit_rows(rows);
+  Bytes stream(compressBound(static_cast<uLong>(rows.size())));
+  uLongf len = stream.size();
+  compress2(stream.data(), &len, rows.data(), static_cast<uLong>(rows.size()), m.level);
+  stream.resize(len);
+  if (edit_stream != nullptr) edit_stream(stream);
+
+  Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr(13);
+  put_be32(ihdr.data(), m.w);
+  put_be32(ihdr.data() + 4, m.h);
+  ihdr[8] = 8;
+  ihdr[9] = m.channels == 4 ? 6 : 2;
+  auto add = [&file](const char* type, const Bytes& data) {
+    const Bytes c = chunk(type, data);
+    file.insert(file.end(), c.begin(), c.end());
+  };
+  add("IHDR", ihdr);
+  const std::size_t piece = m.piece == 0 ? stream.size() : m.piece;
+  for (std::size_t at = 0; at < stream.size(); at += piece) {
+    add("IDAT",
+        Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+              stream.begin() + static_cast<std::ptrdiff_t>(std::min(at + piece, stream.size()))));
+  }
+  add("IEND", {});
+  return file;
+}
+
+// Every filter type, RGB and RGBA, rows wider than the inflate bands, image data in one
+// chunk or cut into pieces that split the zlib header: the reader's pixels are libspng's.
+TEST(Png, HandMadeFilesDecodeAsLibspngDecodesThem) {
+  const HandMade cases[] = {
+      {1, 1, 3, 0, 6, 1, {}},         {7, 5, 3, 0, 6, 2, {}},    {7, 5, 4, 1, 6, 3, {}},
+      {64, 40, 3, 100, 1, 4, {}},     {33, 9, 4, 7, 9, 5, {}},   {200, 3000, 3, 8192, 1, 6, {}},
+      {60000, 4, 3, 0, 1, 7, {2, 4}}, {5, 300, 3, 0, 0, 8, {0}}, {9, 9, 4, 0, 6, 9, {1, 3}},
+  };
+  for (const HandMade& m : cases) {
+    const Bytes file = hand_made(m);
+    const Bytes expected = spng_decode(file);
+    ASSERT_EQ(expected.size(), std::size_t{m.w} * m.h * m.channels) << m.w << "x" << m.h;
+    EXPECT_EQ(decode_all(file), expected) << m.w << "x" << m.h << " piece " << m.piece;
+  }
+}
+
+// Broken or unusual image data: the reader refuses what libspng refuses and accepts what it
+// accepts, with the same pixels; a wrong Adler-32 (or data that inflates to other bytes) is
+// refused even where libspng does not look at it (in chunks after the last row's data).
+TEST(Png, HandMadeOddFilesGetLibspngsVerdict) {
+  struct Odd {
+    const char* name;
+    void (*rows)(Bytes&);
+    void (*stream)(Bytes&);
+  };
+  const Odd odd[] = {
+      {"filter type 5", [](Bytes& r) { r[0] = 5; }, nullptr},
+      {"a byte too many", [](Bytes& r) { r.push_back(0); }, nullptr},
+      {"a byte too few", [](Bytes& r) { r.pop_back(); }, nullptr},
+      {"a row too few", [](Bytes& r) { r.resize(r.size() / 5 * 4); }, nullptr},
+      {"wrong Adler-32", nullptr, [](Bytes& s) { s.back() ^= 1; }},
+      {"stream cut short", nullptr, [](Bytes& s) { s.resize(s.size() - 5); }},
+      {"bytes after the stream", nullptr, [](Bytes& s) { s.push_back(0); }},
+      {"bad zlib header check", nullptr, [](Bytes& s) { s[1] ^= 1; }},
+      {"preset dictionary flag", nullptr,
+       [](Bytes& s) {
+         s[1] = static_cast<std::uint8_t>((s[1] | 0x20) + 31 - ((s[0] * 256 + (s[1] | 0x20)) % 31));
+       }},
+      {"broken deflate data", nullptr, [](Bytes& s) { s[s.size() / 2] ^= 0xFF; }},
+  };
+  for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{13}}) {
+    const HandMade m{31, 12, 3, piece, 6, 11, {}};
+    for (const Odd& o : odd) {
+      const Bytes file = hand_made(m, o.rows, o.stream);
+      if (o.stream == odd[4].stream || o.stream == odd[9].stream) {  // the checksum fails
+        EXPECT_TRUE(decode_all(file).empty()) << o.name << ", piece " << piece;
+      } else {
+        EXPECT_EQ(decode_all(file), spng_decode(file)) << o.name << ", piece " << piece;
+      }
+    }
+  }
+
+  // Chunks after the image data, a zero-length IDAT, an IDAT after another chunk.
+  const HandMade m{31, 12, 3, 0, 6, 12, {}};
+  const Bytes plain = hand_made(m);
+  const std::size_t iend = find_chunk(plain, "IEND");
+  auto with_before_end = [&](const Bytes& extra) {
+    Bytes f = plain;
+    f.insert(f.begin() + static_cast<std::ptrdiff_t>(iend), extra.begin(), extra.end());
+    return f;
+  };
+  const Bytes variants[] = {
+      with_before_end(chunk("tEXt", {'k', 0, 'v'})),
+      with_before_end(chunk("IDAT", {})),
+      with_before_end(chunk("IDAT", {0})),
+      with_before_end([] {
+        Bytes t = chunk("tEXt", {'k', 0, 'v'}), d = chunk("IDAT", {});
+        t.insert(t.end(), d.begin(), d.end());
+        return t;
+      }()),
+  };
+  for (const Bytes& f : variants) {
+    EXPECT_EQ(decode_all(f), spng_decode(f)) << &f - variants;
+  }
+  EXPECT_EQ(decode_all(variants[0]), spng_decode(plain));
+  EXPECT_TRUE(decode_all(Bytes(plain.begin(), plain.end() - 1)).empty());  // end chunk cut
+}
+
 }  // namespace
