@@ -126,8 +126,9 @@ void FrameWriter::writePatch(const RgbPicture& picture, std::string& out) {
       const std::size_t at = (std::size_t{r.y} + row) * stride + std::size_t{r.x} * 3;
       std::memcpy(scratch_.data() + row * rowBytes, picture.rgb.data() + at, rowBytes);
       std::memcpy(canvas_.data() + at, picture.rgb.data() + at, rowBytes);
-      ranges.push_back({at, at + rowBytes});
     }
+    const std::size_t first = std::size_t{r.y} * stride + std::size_t{r.x} * 3;
+    ranges.push_back({first, first + rowBytes, r.height, stride});
     const std::vector<std::uint8_t> block = lz4::compress(scratch_);
     if (i > 0) out += ',';
     out += '[';
