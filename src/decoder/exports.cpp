@@ -39,13 +39,13 @@ const std::uint8_t* address(const T& buffer) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) std::uint8_t* prepare(std::size_t len) noexcept {
+ORVIX_WEB_API std::uint8_t* prepare(std::size_t len) noexcept {
   State& s = state();
   if (len == 0 || len > decoder::kMaxMessageBytes) return nullptr;
   return s.input.resize(len);
 }
 
-__attribute__((visibility("default"))) std::uint32_t decode() noexcept {
+ORVIX_WEB_API std::uint32_t decode() noexcept {
   State& s = state();
   s.pcm.clear();
   const char* text = reinterpret_cast<const char*>(s.input.data());
@@ -66,25 +66,17 @@ __attribute__((visibility("default"))) std::uint32_t decode() noexcept {
   return 1;
 }
 
-__attribute__((visibility("default"))) const std::uint8_t* metadata() noexcept {
-  return address(state().metadata);
-}
+ORVIX_WEB_API const std::uint8_t* metadata() noexcept { return address(state().metadata); }
 
-__attribute__((visibility("default"))) std::size_t metadata_len() noexcept {
-  return state().metadata.size();
-}
+ORVIX_WEB_API std::size_t metadata_len() noexcept { return state().metadata.size(); }
 
-__attribute__((visibility("default"))) const std::uint8_t* pixels() noexcept {
-  return address(state().decoder.pixels());
-}
+ORVIX_WEB_API const std::uint8_t* pixels() noexcept { return address(state().decoder.pixels()); }
 
-__attribute__((visibility("default"))) const std::uint8_t* pcm() noexcept {
-  return address(state().pcm);
-}
+ORVIX_WEB_API const std::uint8_t* pcm() noexcept { return address(state().pcm); }
 
-__attribute__((visibility("default"))) std::size_t pcm_len() noexcept { return state().pcm.size(); }
+ORVIX_WEB_API std::size_t pcm_len() noexcept { return state().pcm.size(); }
 
-__attribute__((visibility("default"))) void reset() noexcept {
+ORVIX_WEB_API void reset() noexcept {
   State& s = state();
   s.input.clear();  // the buffers keep their memory for the next connection's frames
   s.decoder.reset();
