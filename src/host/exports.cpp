@@ -51,3 +51,7 @@ ORVIX_HOST_API std::int32_t host_active() noexcept {
 }
 
 ORVIX_HOST_API void host_stop() noexcept { host::LocalShare::instance().stop(); }
+
+ORVIX_HOST_API void host_display_changed() noexcept {
+  host::LocalShare::instance().displayChanged();
+}

@@ -33,6 +33,8 @@ class FrameSource {
   virtual ~FrameSource() = default;
   // Fills `out` with the current picture (its buffer reused), or says why it cannot.
   virtual CaptureFailure capture(Captured& out) = 0;
+  // The shared monitor or window no longer exists, so the share has nothing left to show.
+  virtual bool gone() = 0;
 };
 
 }  // namespace host

@@ -66,6 +66,15 @@ bool LocalShare::active() const {
   return server_ != nullptr;
 }
 
+void LocalShare::displayChanged() {
+  bool ended = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended = source_ != nullptr && source_->gone();
+  }
+  if (ended) stop();
+}
+
 void LocalShare::stop() {
   std::unique_ptr<ViewerServer> server;
   std::unique_ptr<FrameSource> source;

@@ -40,6 +40,8 @@ class LocalShare {
 
   bool active() const;
   void stop();
+  // The displays changed: a share whose monitor or window is gone ends.
+  void displayChanged();
 
  private:
   LocalShare() = default;

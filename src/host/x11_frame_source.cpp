@@ -55,6 +55,11 @@ std::unique_ptr<X11FrameSource> X11FrameSource::window(std::uint32_t xid,
   return source;
 }
 
+bool X11FrameSource::gone() {
+  if (monitorKey_) return !findMonitor(*display_, *monitorKey_).has_value();
+  return !x11::describeWindow(*display_, xid_).ok();
+}
+
 CaptureFailure X11FrameSource::capture(Captured& out) {
   x11::Area area;
   if (monitorKey_) {

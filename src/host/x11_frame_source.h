@@ -23,6 +23,7 @@ class X11FrameSource final : public FrameSource {
   static std::unique_ptr<X11FrameSource> window(std::uint32_t xid, const std::string& display = {});
 
   CaptureFailure capture(Captured& out) override;
+  bool gone() override;
 
  private:
   X11FrameSource(std::unique_ptr<x11::Display> display, std::unique_ptr<x11::Capture> capture)

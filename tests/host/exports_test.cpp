@@ -12,11 +12,31 @@
 #include <regex>
 #include <string>
 
+#include <xcb/xcb.h>
 #include <nlohmann/json.hpp>
+
+#include <memory>
 
 #include "xvfb_server.h"
 
 namespace {
+
+// A client connection of the test's own to its X server.
+struct XcbClose {
+  void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+std::unique_ptr<xcb_connection_t, XcbClose> testDisplay(const std::string& name) {
+  xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return nullptr;
+  }
+  return std::unique_ptr<xcb_connection_t, XcbClose>(c);
+}
+
+void syncDisplay(xcb_connection_t* c) {
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
 using Text = char* (*)();
 using Free = void (*)(char*);
@@ -131,14 +151,34 @@ TEST(HostLibrary, SharesAMonitorUntilStopped) {
   EXPECT_EQ(answer(lib.entry<StartMonitor>("host_start_monitor")(key + 1, 0))["error"],
             "monitor_not_found");
   EXPECT_EQ(lib.entry<Active>("host_active")(), 0);
+
+  // A window share ends when the displays change and the window is gone.
+  auto display = testDisplay(server.display());
+  ASSERT_TRUE(display);
+  xcb_connection_t* c = display.get();
+  const xcb_window_t window = xcb_generate_id(c);
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 50, 40, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(c, window);
+  syncDisplay(c);
+  const nlohmann::json shared = answer(lib.entry<Start>("host_start")(window, 0, 0));
+  ASSERT_EQ(shared["ok"], true) << shared.dump();
+  lib.entry<Stop>("host_display_changed")();
+  EXPECT_EQ(lib.entry<Active>("host_active")(), 1);
+  xcb_destroy_window(c, window);
+  syncDisplay(c);
+  lib.entry<Stop>("host_display_changed")();
+  EXPECT_EQ(lib.entry<Active>("host_active")(), 0);
   ::unsetenv("DISPLAY");
 }
 
 TEST(HostLibrary, ExportsItsEntriesByName) {
   Library lib;
   ASSERT_NE(lib.handle, nullptr) << dlerror();
-  for (const char* name : {"host_list", "host_monitors", "host_addresses", "host_free",
-                           "host_start", "host_start_monitor", "host_active", "host_stop"}) {
+  for (const char* name :
+       {"host_list", "host_monitors", "host_addresses", "host_free", "host_start",
+        "host_start_monitor", "host_active", "host_stop", "host_display_changed"}) {
     EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
   }
 }

@@ -39,6 +39,7 @@ class ScriptedSource final : public host::FrameSource {
     out.desktop = true;
     return host::CaptureFailure::none;
   }
+  bool gone() override { return false; }
   void paint(std::uint32_t x, std::uint32_t y, std::uint8_t v) {
     std::lock_guard<std::mutex> lock(mutex);
     for (std::uint32_t r = y; r < y + 10; ++r) {
