@@ -35,9 +35,10 @@ ORVIX_HOST_API char* host_addresses() noexcept { return reply(host::addressesRep
 
 ORVIX_HOST_API void host_free(char* text) noexcept { std::free(text); }
 
-// mode 0: one window; mode 1 (all visible windows) is not offered. Control (flags 1)
-// needs a TLS share; viewers of a loopback share only watch.
+// mode 0: the window `xid`; mode 1: every visible window. Control (flags 1) needs a TLS
+// share; viewers of a loopback share only watch.
 ORVIX_HOST_API char* host_start(std::uint32_t xid, std::uint32_t mode, std::uint32_t) noexcept {
+  if (mode == 1) return started(host::LocalShare::instance().startAllWindows());
   if (mode != 0) return reply(host::failureReply("unsupported_mode"));
   return started(host::LocalShare::instance().startWindow(xid));
 }

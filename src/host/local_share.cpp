@@ -48,6 +48,12 @@ result::Result<std::string, ShareError> LocalShare::startWindow(std::uint32_t xi
   return start(std::move(source));
 }
 
+result::Result<std::string, ShareError> LocalShare::startAllWindows() {
+  std::unique_ptr<FrameSource> source = X11FrameSource::allWindows();
+  if (!source) return ShareError::no_display;
+  return start(std::move(source));
+}
+
 result::Result<std::string, ShareError> LocalShare::start(std::unique_ptr<FrameSource> source) {
   stop();
   const std::string token = newToken();

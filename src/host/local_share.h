@@ -35,6 +35,7 @@ class LocalShare {
   // Starts a share and returns its invitation.
   result::Result<std::string, ShareError> startMonitor(std::uint64_t key);
   result::Result<std::string, ShareError> startWindow(std::uint32_t xid);
+  result::Result<std::string, ShareError> startAllWindows();
   // Starts a share of `source` (tests, and the two above).
   result::Result<std::string, ShareError> start(std::unique_ptr<FrameSource> source);
 

@@ -56,13 +56,55 @@ std::unique_ptr<X11FrameSource> X11FrameSource::window(std::uint32_t xid,
 }
 
 bool X11FrameSource::gone() {
+  if (allWindows_) return false;
   if (monitorKey_) return !findMonitor(*display_, *monitorKey_).has_value();
   return !x11::describeWindow(*display_, xid_).ok();
 }
 
+std::unique_ptr<X11FrameSource> X11FrameSource::allWindows(const std::string& display) {
+  auto opened = x11::Display::open(display);
+  if (!opened) return nullptr;
+  auto capture = x11::Capture::make(*opened.value());
+  if (!capture) return nullptr;
+  std::unique_ptr<X11FrameSource> source(
+      new X11FrameSource(std::move(opened.value()), std::move(capture.value())));
+  source->allWindows_ = true;
+  return source;
+}
+
+namespace {
+
+// The screen area that holds every visible window, cut to the screen; none when no window
+// is visible.
+std::optional<x11::Area> visibleWindowsArea(x11::Display& display) {
+  auto windows = x11::listWindows(display);
+  if (!windows) return std::nullopt;
+  std::int32_t left = display.width(), top = display.height(), right = 0, bottom = 0;
+  for (const x11::WindowInfo& w : windows.value()) {
+    if (!w.mapped || w.width == 0 || w.height == 0) continue;
+    left = std::min(left, std::max(w.x, 0));
+    top = std::min(top, std::max(w.y, 0));
+    right = std::max(
+        right, std::min<std::int32_t>(w.x + static_cast<std::int32_t>(w.width), display.width()));
+    bottom = std::max(bottom, std::min<std::int32_t>(w.y + static_cast<std::int32_t>(w.height),
+                                                     display.height()));
+  }
+  if (right <= left || bottom <= top) return std::nullopt;
+  return x11::Area{left, top, static_cast<std::uint32_t>(right - left),
+                   static_cast<std::uint32_t>(bottom - top)};
+}
+
+}  // namespace
+
 CaptureFailure X11FrameSource::capture(Captured& out) {
   x11::Area area;
-  if (monitorKey_) {
+  if (allWindows_) {
+    const std::optional<x11::Area> all = visibleWindowsArea(*display_);
+    if (!all) return CaptureFailure::unavailable;
+    area = *all;
+    out.side = {0, "Windows", area.x, area.y, "[]", {}};
+    out.desktop = false;
+  } else if (monitorKey_) {
     // A monitor that is gone ends the share; one that changed size is followed.
     const std::optional<x11::MonitorInfo> m = findMonitor(*display_, *monitorKey_);
     if (!m) return CaptureFailure::window_changed;

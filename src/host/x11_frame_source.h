@@ -21,6 +21,9 @@ class X11FrameSource final : public FrameSource {
                                                  const std::string& display = {});
   // The window `xid`; none when the display cannot be reached or the window is gone.
   static std::unique_ptr<X11FrameSource> window(std::uint32_t xid, const std::string& display = {});
+  // Every visible window: the part of the screen that holds them all, followed as they
+  // move; none when the display cannot be reached.
+  static std::unique_ptr<X11FrameSource> allWindows(const std::string& display = {});
 
   CaptureFailure capture(Captured& out) override;
   bool gone() override;
@@ -33,6 +36,7 @@ class X11FrameSource final : public FrameSource {
   std::unique_ptr<x11::Capture> capture_;
   std::optional<std::uint64_t> monitorKey_;
   std::uint32_t xid_ = 0;
+  bool allWindows_ = false;
 };
 
 }  // namespace host

@@ -147,7 +147,7 @@ TEST(HostLibrary, SharesAMonitorUntilStopped) {
   EXPECT_EQ(askOnce(port, "{}\n"), "");  // nobody listens any more
 
   EXPECT_EQ(answer(lib.entry<Start>("host_start")(0x7FFFFFFF, 0, 0))["error"], "window_not_listed");
-  EXPECT_EQ(answer(lib.entry<Start>("host_start")(1, 1, 0))["error"], "unsupported_mode");
+  EXPECT_EQ(answer(lib.entry<Start>("host_start")(1, 2, 0))["error"], "unsupported_mode");
   EXPECT_EQ(answer(lib.entry<StartMonitor>("host_start_monitor")(key + 1, 0))["error"],
             "monitor_not_found");
   EXPECT_EQ(lib.entry<Active>("host_active")(), 0);

@@ -173,4 +173,31 @@ TEST(ViewerServer, SharesAMonitorOfTheXServer) {
   EXPECT_EQ(pixel[2], bgrx[0]);
 }
 
+TEST(ViewerServer, SharesEveryVisibleWindow) {
+  hosttest::XvfbServer xvfb("320x200x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  auto display = host::x11::Display::open(xvfb.display());
+  ASSERT_TRUE(display.ok());
+  xcb_connection_t* c = display.value()->connection();
+  const std::uint32_t values[] = {1};
+  for (const auto& [x, y] : {std::pair{30, 40}, std::pair{200, 100}}) {
+    const xcb_window_t id = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, display.value()->root(),
+                      static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 50, 60, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(c, id);
+  }
+  display.value()->sync();
+  auto source = host::X11FrameSource::allWindows(xvfb.display());
+  ASSERT_TRUE(source);
+  host::Captured picture;
+  ASSERT_EQ(source->capture(picture), host::CaptureFailure::none);
+  EXPECT_EQ(picture.side.x, 30);
+  EXPECT_EQ(picture.side.y, 40);
+  EXPECT_EQ(picture.width, 220u);   // 30 … 250
+  EXPECT_EQ(picture.height, 120u);  // 40 … 160
+  EXPECT_FALSE(source->gone());
+}
+
 }  // namespace
