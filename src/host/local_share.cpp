@@ -19,6 +19,8 @@ std::string_view code(ShareError e) {
       return "listen_failed";
     case ShareError::no_random:
       return "no_random";
+    case ShareError::shortcut_busy:
+      return "shortcut_busy";
   }
   return "listen_failed";
 }
@@ -54,14 +56,25 @@ result::Result<std::string, ShareError> LocalShare::startAllWindows() {
   return start(std::move(source));
 }
 
-result::Result<std::string, ShareError> LocalShare::start(std::unique_ptr<FrameSource> source) {
+result::Result<std::string, ShareError> LocalShare::start(std::unique_ptr<FrameSource> source,
+                                                          bool stopKey) {
   stop();
+  std::unique_ptr<x11::StopKey> key;
+  if (stopKey) {
+    auto grabbed = x11::StopKey::grab([this] { stop(); });
+    if (!grabbed) {
+      return grabbed.error() == x11::StopKey::Failure::shortcut_taken ? ShareError::shortcut_busy
+                                                                      : ShareError::no_display;
+    }
+    key = std::move(grabbed.value());
+  }
   const std::string token = newToken();
   if (token.empty()) return ShareError::no_random;
   std::unique_ptr<ViewerServer> server = ViewerServer::start({.token = token}, *source);
   if (!server) return ShareError::listen_failed;
   const std::string uri = "orvix://127.0.0.1:" + std::to_string(server->port()) + "#" + token;
   std::lock_guard<std::mutex> lock(mutex_);
+  stopKey_ = std::move(key);
   source_ = std::move(source);
   server_ = std::move(server);
   return uri;
@@ -84,12 +97,16 @@ void LocalShare::displayChanged() {
 void LocalShare::stop() {
   std::unique_ptr<ViewerServer> server;
   std::unique_ptr<FrameSource> source;
+  std::unique_ptr<x11::StopKey> key;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     server = std::move(server_);
     source = std::move(source_);
+    key = std::move(stopKey_);
   }
   server.reset();  // every connection closes before the source goes
+  source.reset();
+  key.reset();  // last: this may run on the key's own thread
 }
 
 }  // namespace host

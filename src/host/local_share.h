@@ -12,6 +12,7 @@
 
 #include "host/frame_source.h"
 #include "host/viewer_server.h"
+#include "host/x11/stop_key.h"
 #include "result/result.h"
 
 namespace host {
@@ -23,6 +24,7 @@ enum class ShareError : std::uint8_t {
   unsupported_mode,   // a kind of share this build does not offer
   listen_failed,      // no port to listen on
   no_random,          // the system's random source failed
+  shortcut_busy,      // another program holds the emergency-stop key
 };
 
 std::string_view code(ShareError e);
@@ -36,8 +38,10 @@ class LocalShare {
   result::Result<std::string, ShareError> startMonitor(std::uint64_t key);
   result::Result<std::string, ShareError> startWindow(std::uint32_t xid);
   result::Result<std::string, ShareError> startAllWindows();
-  // Starts a share of `source` (tests, and the two above).
-  result::Result<std::string, ShareError> start(std::unique_ptr<FrameSource> source);
+  // Starts a share of `source` (tests, and the ones above). With `stopKey`, the share ends
+  // when Ctrl+Alt+F10 is pressed; a start fails with shortcut_busy when the key is taken.
+  result::Result<std::string, ShareError> start(std::unique_ptr<FrameSource> source,
+                                                bool stopKey = true);
 
   bool active() const;
   void stop();
@@ -48,6 +52,7 @@ class LocalShare {
   LocalShare() = default;
   mutable std::mutex mutex_;
   // Destroyed in this order: the server first, so no viewer is served from a gone source.
+  std::unique_ptr<x11::StopKey> stopKey_;
   std::unique_ptr<FrameSource> source_;
   std::unique_ptr<ViewerServer> server_;
 };

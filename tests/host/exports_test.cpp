@@ -13,7 +13,12 @@
 #include <string>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
 
 #include <memory>
 
@@ -169,6 +174,98 @@ TEST(HostLibrary, SharesAMonitorUntilStopped) {
   xcb_destroy_window(c, window);
   syncDisplay(c);
   lib.entry<Stop>("host_display_changed")();
+  EXPECT_EQ(lib.entry<Active>("host_active")(), 0);
+  ::unsetenv("DISPLAY");
+}
+
+// The key code of a keysym in the server's keyboard map (0 when none).
+xcb_keycode_t keycodeOf(xcb_connection_t* c, xcb_keysym_t sym) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+  xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+      c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr);
+  xcb_keycode_t found = 0;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+  for (int k = 0; k < count && found == 0; ++k) {
+    if (syms[k * map->keysyms_per_keycode] == sym) {
+      found = static_cast<xcb_keycode_t>(setup->min_keycode + k);
+    }
+  }
+  std::free(map);
+  return found;
+}
+
+// The default keymap turns Ctrl+Alt+F10 into the server's own "switch to console 10",
+// which no client ever sees; the test's server gets a plain F10 key instead.
+void plainF10(xcb_connection_t* c, xcb_keycode_t f10) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+      c, xcb_get_keyboard_mapping(c, setup->min_keycode, 1), nullptr);
+  std::vector<xcb_keysym_t> syms(map->keysyms_per_keycode, XCB_NO_SYMBOL);
+  syms[0] = 0xFFC7;
+  xcb_change_keyboard_mapping(c, 1, f10, map->keysyms_per_keycode, syms.data());
+  std::free(map);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+TEST(HostLibrary, TheStopKeyEndsTheShare) {
+  hosttest::XvfbServer server("320x200x24");
+  ASSERT_FALSE(server.display().empty());
+  ::setenv("DISPLAY", server.display().c_str(), 1);
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  using Start = char* (*)(std::uint32_t, std::uint32_t, std::uint32_t);
+  using Active = std::int32_t (*)();
+  const auto start = [&] {
+    char* text = lib.entry<Start>("host_start")(0, 1, 0);
+    nlohmann::json reply = nlohmann::json::parse(text, nullptr, false);
+    lib.entry<Free>("host_free")(text);
+    return reply;
+  };
+  auto display = testDisplay(server.display());
+  ASSERT_TRUE(display);
+  xcb_connection_t* c = display.get();
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_window_t window = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 50, 40, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(c, window);
+  syncDisplay(c);
+
+  ASSERT_EQ(start()["ok"], true);
+  ASSERT_EQ(lib.entry<Active>("host_active")(), 1);
+  const xcb_keycode_t control = keycodeOf(c, 0xFFE3), alt = keycodeOf(c, 0xFFE9),
+                      f10 = keycodeOf(c, 0xFFC7);
+  ASSERT_NE(control * alt * f10, 0);
+  plainF10(c, f10);
+  for (const auto& [type, key] : {std::pair{XCB_KEY_PRESS, control},
+                                  {XCB_KEY_PRESS, alt},
+                                  {XCB_KEY_PRESS, f10},
+                                  {XCB_KEY_RELEASE, f10},
+                                  {XCB_KEY_RELEASE, alt},
+                                  {XCB_KEY_RELEASE, control}}) {
+    xcb_test_fake_input(c, static_cast<std::uint8_t>(type), key, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        XCB_NONE);
+  }
+  syncDisplay(c);
+  for (int i = 0; i < 200 && lib.entry<Active>("host_active")() != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(lib.entry<Active>("host_active")(), 0);
+
+  // Another program holding the key keeps a share from starting (the key of the share that
+  // ended is let go just after it ends).
+  bool held = false;
+  for (int i = 0; i < 200 && !held; ++i) {
+    xcb_generic_error_t* error = xcb_request_check(
+        c, xcb_grab_key_checked(c, 1, screen->root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, f10,
+                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    held = error == nullptr;
+    std::free(error);
+    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(held);
+  EXPECT_EQ(start()["error"], "shortcut_busy");
   EXPECT_EQ(lib.entry<Active>("host_active")(), 0);
   ::unsetenv("DISPLAY");
 }

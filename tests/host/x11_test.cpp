@@ -4,8 +4,11 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/addresses.h"
@@ -15,6 +18,7 @@
 #include "host/x11/display.h"
 #include "host/x11/input.h"
 #include "host/x11/monitors.h"
+#include "host/x11/stop_key.h"
 #include "host/x11/windows.h"
 #include "host/xtest_sink.h"
 #include "xvfb_server.h"
@@ -29,6 +33,19 @@ using host::x11::X11Error;
 std::uint8_t red(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x * 7 + y); }
 std::uint8_t green(std::uint32_t, std::uint32_t y) { return static_cast<std::uint8_t>(y * 5); }
 std::uint8_t blue(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x ^ y); }
+
+// The default keymap turns Ctrl+Alt+F10 into the server's own "switch to console 10",
+// which no client ever sees; the test's server gets a plain F10 key instead.
+void plainF10(xcb_connection_t* c, xcb_keycode_t f10) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+      c, xcb_get_keyboard_mapping(c, setup->min_keycode, 1), nullptr);
+  std::vector<xcb_keysym_t> syms(map->keysyms_per_keycode, XCB_NO_SYMBOL);
+  syms[0] = 0xFFC7;
+  xcb_change_keyboard_mapping(c, 1, f10, map->keysyms_per_keycode, syms.data());
+  std::free(map);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
 class X11 : public ::testing::Test {
  protected:
@@ -259,6 +276,39 @@ TEST_F(X11, EntriesReachTheWindowAtTheirPlace) {
   EXPECT_TRUE(received(XCB_KEY_PRESS));
   EXPECT_EQ(host::replay({{"kind", "move"}, {"x", 100}, {"y", 0}}, area, true, sink).error(),
             host::InputRefusal::outside);
+}
+
+TEST_F(X11, TheStopKeyFiresOnceWhenPressed) {
+  std::atomic<int> presses{0};
+  auto key = host::x11::StopKey::grab([&] { ++presses; }, server.display());
+  ASSERT_TRUE(key.ok());
+  auto input = host::x11::Input::make(*display);
+  ASSERT_TRUE(input.ok());
+  const auto control = input.value()->keyFor(0xFFE3);
+  const auto alt = input.value()->keyFor(0xFFE9);
+  const auto f10 = input.value()->keyFor(0xFFC7);
+  ASSERT_TRUE(control && alt && f10);
+  plainF10(display->connection(), f10->keycode);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(input.value()->key(control->keycode, true).ok());
+    ASSERT_TRUE(input.value()->key(alt->keycode, true).ok());
+    ASSERT_TRUE(input.value()->key(f10->keycode, true).ok());
+    ASSERT_TRUE(input.value()->key(f10->keycode, false).ok());
+    ASSERT_TRUE(input.value()->key(alt->keycode, false).ok());
+    ASSERT_TRUE(input.value()->key(control->keycode, false).ok());
+  }
+  display->sync();
+  for (int i = 0; i < 200 && presses == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(presses, 1);
+
+  // Held by one client, the key cannot be grabbed by another.
+  auto second = host::x11::StopKey::grab([] {}, server.display());
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error(), host::x11::StopKey::Failure::shortcut_taken);
+  key.value().reset();
+  EXPECT_TRUE(host::x11::StopKey::grab([] {}, server.display()).ok());
 }
 
 TEST_F(X11, CursorShapeAndPosition) {
