@@ -7,8 +7,10 @@
 // Also: a full observation with its PNG, as one `orvix-cli observe FILE` makes it (a fresh
 // encoder: nothing to reuse), next to the same with the PNG at zlib level 1.
 //
-// Also: the peak memory of reading one reply line of 40 MiB through the agent, measured
-// in a forked child (peak resident set against the resident set before the read).
+// Also: the peak memory of reading one reply line of 40 MiB through the agent, and of
+// observing hostile 40 MiB replies (a small frame padded with an array of integers or of
+// empty objects, in an unused key or as "damage"), each measured in a forked child (peak
+// resident set against the resident set before).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -265,46 +268,127 @@ long status_kib(const char* key) {
   return -1;
 }
 
-// In the child: resident set before, and its peak while the agent reads one line (KiB).
-void measure_read_peak(int out) {
-  ::malloc_trim(0);  // free memory the parent's heap kept would hide the growth
-  {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";  // the peak starts again from the current resident set
+// One reply line, served verbatim to any request (the line is the parent's, shared).
+class FixedReplyChannel final : public net::Channel {
+ public:
+  explicit FixedReplyChannel(const std::string& line) : line_(line) {}
+  net::Result<std::size_t> read(std::span<std::uint8_t> buf) override {
+    if (!asked_) return std::size_t{0};
+    const std::size_t n = std::min(buf.size(), line_.size() - pos_);
+    std::memcpy(buf.data(), line_.data() + pos_, n);
+    pos_ += n;
+    return n;
   }
-  const long before = status_kib("VmRSS:");
-  auto a = agent::Agent::with_channel(std::make_unique<LongLineChannel>(agent::kMaxReplyBytes),
-                                      std::string(64, 'a'));
-  auto r = a.exchange(nlohmann::json{{"op", "live"}});
-  long result[2] = {before, status_kib("VmHWM:")};
-  if (!r || r.value().text.size() != agent::kMaxReplyBytes) result[1] = -1;
-  [[maybe_unused]] const ssize_t n = ::write(out, result, sizeof result);
-  ::_exit(0);
+  net::Status write_all(std::span<const std::uint8_t>) override {
+    asked_ = true;
+    return {};
+  }
+  net::Status flush() override { return {}; }
+
+ private:
+  const std::string& line_;
+  std::size_t pos_ = 0;
+  bool asked_ = false;
+};
+
+// Runs `work` in a forked child and returns the growth of its peak resident set over the
+// resident set it started from, in MiB; `work` returns false when it went wrong. Negative
+// when the measurement failed.
+template <typename Work>
+double child_peak_mib(Work work) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::malloc_trim(0);  // free memory the parent's heap kept would hide the growth
+    {
+      std::ofstream clear("/proc/self/clear_refs");
+      clear << "5";  // the peak starts again from the current resident set
+    }
+    long result[2] = {status_kib("VmRSS:"), 0};
+    const bool ok = work();
+    result[1] = ok ? status_kib("VmHWM:") : -1;
+    [[maybe_unused]] const ssize_t n = ::write(fds[1], result, sizeof result);
+    ::_exit(0);
+  }
+  long result[2] = {-1, -1};
+  [[maybe_unused]] const ssize_t n = ::read(fds[0], result, sizeof result);
+  ::waitpid(child, nullptr, 0);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  if (result[1] < 0) return -1;
+  return static_cast<double>(result[1] - result[0]) / 1024.0;
 }
 
 void BM_ReadLinePeakMemory40MiB(benchmark::State& state) {
   double peak_mib = 0;
   for (auto _ : state) {
-    int fds[2];
-    if (::pipe(fds) != 0) return state.SkipWithError("pipe");
-    const pid_t child = ::fork();
-    if (child == 0) measure_read_peak(fds[1]);
-    long result[2] = {-1, -1};
-    [[maybe_unused]] const ssize_t n = ::read(fds[0], result, sizeof result);
-    ::waitpid(child, nullptr, 0);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    if (result[1] < 0) return state.SkipWithError("measurement failed");
-    peak_mib = static_cast<double>(result[1] - result[0]) / 1024.0;
+    peak_mib = child_peak_mib([] {
+      auto a = agent::Agent::with_channel(std::make_unique<LongLineChannel>(agent::kMaxReplyBytes),
+                                          std::string(64, 'a'));
+      auto r = a.exchange(nlohmann::json{{"op", "live"}});
+      return r && r.value().text.size() == agent::kMaxReplyBytes;
+    });
+    if (peak_mib < 0) return state.SkipWithError("measurement failed");
   }
   const double line_mib = static_cast<double>(agent::kMaxReplyBytes) / (1024.0 * 1024.0);
   state.counters["peak_MiB"] = peak_mib;
   state.counters["ratio"] = peak_mib / line_mib;
 }
 
+// A small full frame whose reply line is padded to 40 MiB with `item` repeated in the
+// array `key` (an unused key, or "damage", which the statistics copy).
+std::string hostile_line(const std::string& key, const std::string& item) {
+  FrameEncoder enc;
+  nlohmann::json message = enc.full(Picture::screen(64, 48, 3)).message;
+  message["frame"] = "f1";
+  std::string line = json::write(message);
+  line.pop_back();  // the closing brace
+  line += ",\"" + key + "\":[";
+  const std::size_t room = agent::kMaxReplyBytes - line.size() - 3;  // "]}\n"
+  const std::size_t count = room / (item.size() + 1);
+  line.reserve(agent::kMaxReplyBytes);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) line += ',';
+    line += item;
+  }
+  line += "]}\n";
+  return line;
+}
+
+// Peak memory of one observation of a hostile reply: observe, then its metadata written
+// out as a tool would.
+void hostile_peak(benchmark::State& state, const std::string& key, const std::string& item) {
+  const std::string line = hostile_line(key, item);
+  double peak_mib = 0;
+  for (auto _ : state) {
+    peak_mib = child_peak_mib([&] {
+      auto a = agent::Agent::with_channel(std::make_unique<FixedReplyChannel>(line),
+                                          std::string(64, 'a'));
+      auto o = a.observe();
+      if (!o) return false;
+      const std::string text = json::write(o.value().metadata());
+      return !text.empty();
+    });
+    if (peak_mib < 0) return state.SkipWithError("observation failed");
+  }
+  const double line_mib = static_cast<double>(line.size()) / (1024.0 * 1024.0);
+  state.counters["peak_MiB"] = peak_mib;
+  state.counters["ratio"] = peak_mib / line_mib;
+}
+
+void BM_HostilePeakUnusedIntegers(benchmark::State& s) { hostile_peak(s, "zzz", "0"); }
+void BM_HostilePeakUnusedObjects(benchmark::State& s) { hostile_peak(s, "zzz", "{}"); }
+void BM_HostilePeakDamageIntegers(benchmark::State& s) { hostile_peak(s, "damage", "0"); }
+void BM_HostilePeakDamageObjects(benchmark::State& s) { hostile_peak(s, "damage", "{}"); }
+
 }  // namespace
 
 BENCHMARK(BM_ReadLinePeakMemory40MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HostilePeakUnusedIntegers)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostilePeakUnusedObjects)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostilePeakDamageIntegers)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostilePeakDamageObjects)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ObserveFull1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeFull1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ObservePatch1080p)->Unit(benchmark::kMillisecond)->UseRealTime();

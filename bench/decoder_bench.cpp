@@ -2,7 +2,8 @@
 // incompressible picture (against libspng's decode of the same PNG plus the digest, the two
 // passes a full frame cannot avoid), BLAKE3 patches that damage 1% of the picture in
 // several shapes (against the digest of the whole canvas, which they avoid), and a same
-// frame.
+// frame; a patch and a same frame also in agent mode (the frame carries the RGBA picture),
+// where handing the picture over should cost next to nothing.
 #include <benchmark/benchmark.h>
 #include <spng.h>
 
@@ -180,6 +181,18 @@ void BM_DecodeSame4K(benchmark::State& state) {
   run_chain(state, c, false);
 }
 BENCHMARK(BM_DecodeSame4K)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_DecodePatch1Percent4KKeepPixels(benchmark::State& state) {
+  static const Chain c = make_chain(true, 40);
+  run_chain(state, c, true);
+}
+BENCHMARK(BM_DecodePatch1Percent4KKeepPixels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodeSame4KKeepPixels(benchmark::State& state) {
+  static const Chain c = make_chain(false, 2000);
+  run_chain(state, c, true);
+}
+BENCHMARK(BM_DecodeSame4KKeepPixels)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
-// One observation of the invited window: the decoded frame (with its own copy of the RGBA
-// picture), the host's id for it (the id one action may address) and the statistics of the
-// reply that brought it. Returned by value by Agent::observe; the caller owns it.
+// One observation of the invited window: the decoded frame (its RGBA picture shared with
+// the agent's decoder, copy on write: it never changes while held), the host's id for it (the id
+// one action may address) and the statistics of the reply that brought it. Returned by value by
+// Agent::observe; the caller owns it.
 #pragma once
 
 #include <cstdint>

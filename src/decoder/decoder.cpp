@@ -62,8 +62,9 @@ void Decoder::reset() {
   give_back(std::move(spare_));
   canvas_.clear();
   spare_.clear();
-  if (!pixels_.empty()) free_pixels_ = std::move(pixels_);
-  pixels_.clear();
+  // The picture's memory is kept unless a frame still holds the picture.
+  if (std::vector<std::uint8_t> held = pixels_.take(); !held.empty())
+    free_pixels_ = std::move(held);
   digest_.clear();
   input_lane_.reset();
   window_ = null_json();
@@ -198,6 +199,7 @@ Error Decoder::decode_frame(std::string_view message, bool keep_pixels, Frame& f
       give_back(std::move(next));
       return Error::corrupt_frame;
     }
+    frame.pixels = {};  // replaced below: a picture the caller's frame held needs no copy
     commit_picture(full, algorithm, width, height, std::move(next));
     digest_ = std::move(computed);
     if (algorithm == Algorithm::blake3) {
@@ -263,8 +265,9 @@ digest::Digest Decoder::blake3_of(const std::vector<std::uint8_t>& next, bool fu
 void Decoder::commit_picture(bool full, Algorithm algorithm, std::uint64_t width,
                              std::uint64_t height, std::vector<std::uint8_t>&& next) {
   // After a reset the output's old memory comes back: every fourth byte is still 255.
-  if (pixels_.empty()) pixels_ = std::move(free_pixels_);
-  pixels_.resize(width * height * 4, 255);
+  if (pixels_.empty()) pixels_ = Pixels(std::move(free_pixels_));
+  std::vector<std::uint8_t>& pixels = pixels_.writable(!full);  // a held picture stays as it was
+  pixels.resize(width * height * 4, 255);
   // The damage covers what differs between spare_ and next: all of it for a full frame,
   // whose rows are copied while the expansion has them at hand.
   const bool copy_rows = algorithm == Algorithm::blake3;
@@ -285,7 +288,7 @@ void Decoder::commit_picture(bool full, Algorithm algorithm, std::uint64_t width
       for (std::uint64_t row = first; row < end; ++row) {
         const std::size_t rgb = (row * width + r.x) * 3;
         if (copy_rows) std::memcpy(spare_.data() + rgb, next.data() + rgb, r.width * 3);
-        expand_pixels(next.data() + rgb, pixels_.data() + (row * width + r.x) * 4, r.width);
+        expand_pixels(next.data() + rgb, pixels.data() + (row * width + r.x) * 4, r.width);
       }
     };
     if (r.width * r.height < kPoolPixels) {

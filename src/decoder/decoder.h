@@ -33,9 +33,10 @@ class Decoder {
   Decoder();
 
   // Decodes one frame message (one JSON text, no line feed). Returns Error::none and fills
-  // `frame` when accepted. keep_pixels is the agent mode: the frame carries a copy of the
-  // RGBA picture and no lane token is accepted. With `padded`, json::kPadding readable
-  // bytes follow the message (spares the reader a copy).
+  // `frame` when accepted. keep_pixels is the agent mode: the frame shares the RGBA picture
+  // (copy on write: the next frame paints in place while no frame holds the picture, so a
+  // caller should drop frames it no longer needs) and no lane token is accepted. With `padded`,
+  // json::kPadding readable bytes follow the message (spares the reader a copy).
   Error decode_frame(std::string_view message, bool keep_pixels, Frame& frame, bool padded = false);
   // Agent mode.
   Error decode(std::string_view message, Frame& frame) {
@@ -57,7 +58,7 @@ class Decoder {
   const nlohmann::json& window() const { return *window_; }
   const nlohmann::json& controls() const { return *controls_; }
   const std::vector<std::uint8_t>& canvas() const { return canvas_; }
-  const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  const std::vector<std::uint8_t>& pixels() const { return pixels_.bytes(); }
   const std::vector<std::uint8_t>& spare() const { return spare_; }
   const std::string& digest() const { return digest_; }
   const std::optional<std::string>& input_lane() const { return input_lane_; }
@@ -87,7 +88,7 @@ class Decoder {
 
   std::vector<std::uint8_t> canvas_;
   std::vector<std::uint8_t> spare_;
-  std::vector<std::uint8_t> pixels_;
+  Pixels pixels_;                                // shared with the frames handed out in agent mode
   std::vector<std::vector<std::uint8_t>> free_;  // canvas-sized buffers holding no picture
   std::vector<std::uint8_t> free_pixels_;        // the output picture's memory after a reset
   std::string digest_;

@@ -343,7 +343,7 @@ TEST(ObservationForms, MetadataAndPng) {
   EXPECT_EQ(pixels, patch.picture.rgba());
 
   agent::Observation broken = o;
-  broken.frame.pixels.pop_back();
+  broken.frame.pixels.writable(true).pop_back();
   EXPECT_FALSE(broken.png().ok());
 }
 
@@ -394,7 +394,7 @@ TEST(ObservationForms, PngReusesTheAgentsEncodingOfUnchangedRows) {
   // the caller changed, still gets its own picture.
   EXPECT_EQ(png_pixels(first.value().png()), first_pixels);
   agent::Observation changed = third.value();
-  changed.frame.pixels[64 * 4 * 1500] ^= 0xff;
+  changed.frame.pixels.writable(true)[64 * 4 * 1500] ^= 0xff;  // a copy: third keeps its own
   EXPECT_EQ(png_pixels(changed.png()), changed.frame.pixels);
   EXPECT_EQ(strips.last_counts().encoded, 2u);
 }
