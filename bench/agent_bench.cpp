@@ -220,9 +220,22 @@ void BM_DecodeFull4K(benchmark::State& s) { decode_full(s, 3840, 2160); }
 void BM_ObservePatch4K(benchmark::State& s) { observe_patch(s, 3840, 2160); }
 void BM_DecodePatch4K(benchmark::State& s) { decode_patch(s, 3840, 2160); }
 
+// A host whose reply is there once a request has been written.
+class AnsweringChannel : public net::Channel {
+ public:
+  net::Status write_all(std::span<const std::uint8_t>) override {
+    asked_ = true;
+    return {};
+  }
+  net::Status flush() override { return {}; }
+
+ protected:
+  bool asked_ = false;
+};
+
 // A host that answers any request with one reply line of `size` bytes, generated as it
 // is read (so the host side holds none of it).
-class LongLineChannel final : public net::Channel {
+class LongLineChannel final : public AnsweringChannel {
  public:
   explicit LongLineChannel(std::size_t size) : size_(size) {}
   net::Result<std::size_t> read(std::span<std::uint8_t> buf) override {
@@ -243,16 +256,10 @@ class LongLineChannel final : public net::Channel {
     }
     return n;
   }
-  net::Status write_all(std::span<const std::uint8_t>) override {
-    asked_ = true;
-    return {};
-  }
-  net::Status flush() override { return {}; }
 
  private:
   std::size_t size_;
   std::size_t pos_ = 0;
-  bool asked_ = false;
 };
 
 long status_kib(const char* key) {
@@ -269,7 +276,7 @@ long status_kib(const char* key) {
 }
 
 // One reply line, served verbatim to any request (the line is the parent's, shared).
-class FixedReplyChannel final : public net::Channel {
+class FixedReplyChannel final : public AnsweringChannel {
  public:
   explicit FixedReplyChannel(const std::string& line) : line_(line) {}
   net::Result<std::size_t> read(std::span<std::uint8_t> buf) override {
@@ -279,16 +286,10 @@ class FixedReplyChannel final : public net::Channel {
     pos_ += n;
     return n;
   }
-  net::Status write_all(std::span<const std::uint8_t>) override {
-    asked_ = true;
-    return {};
-  }
-  net::Status flush() override { return {}; }
 
  private:
   const std::string& line_;
   std::size_t pos_ = 0;
-  bool asked_ = false;
 };
 
 // Runs `work` in a forked child and returns the growth of its peak resident set over the
@@ -336,6 +337,19 @@ void BM_ReadLinePeakMemory40MiB(benchmark::State& state) {
   state.counters["ratio"] = peak_mib / line_mib;
 }
 
+// The peak memory of one observation of `line` (observe, then its metadata written out as a
+// tool would), in MiB; negative when it failed.
+double observe_peak_mib(const std::string& line) {
+  return child_peak_mib([&] {
+    auto a =
+        agent::Agent::with_channel(std::make_unique<FixedReplyChannel>(line), std::string(64, 'a'));
+    auto o = a.observe();
+    if (!o) return false;
+    const std::string text = json::write(o.value().metadata());
+    return !text.empty();
+  });
+}
+
 // A small full frame whose reply line is padded to 40 MiB with `item` repeated in the
 // array `key` (an unused key, or "damage", which the statistics copy).
 std::string hostile_line(const std::string& key, const std::string& item) {
@@ -362,19 +376,30 @@ void hostile_peak(benchmark::State& state, const std::string& key, const std::st
   const std::string line = hostile_line(key, item);
   double peak_mib = 0;
   for (auto _ : state) {
-    peak_mib = child_peak_mib([&] {
-      auto a = agent::Agent::with_channel(std::make_unique<FixedReplyChannel>(line),
-                                          std::string(64, 'a'));
-      auto o = a.observe();
-      if (!o) return false;
-      const std::string text = json::write(o.value().metadata());
-      return !text.empty();
-    });
+    peak_mib = observe_peak_mib(line);
     if (peak_mib < 0) return state.SkipWithError("observation failed");
   }
   const double line_mib = static_cast<double>(line.size()) / (1024.0 * 1024.0);
   state.counters["peak_MiB"] = peak_mib;
   state.counters["ratio"] = peak_mib / line_mib;
+}
+
+// The same measure for a valid full frame of an incompressible 1920 × 1080 picture, next to
+// its line and its canvas (two RGB canvases and the RGBA picture).
+void BM_ValidFramePeakNoise1080p(benchmark::State& state) {
+  FrameEncoder enc;
+  nlohmann::json message = enc.full(Picture::noise(1920, 1080, 4)).message;
+  message["frame"] = "f1";
+  const std::string line = json::write(message) + "\n";
+  double peak_mib = 0;
+  for (auto _ : state) {
+    peak_mib = observe_peak_mib(line);
+    if (peak_mib < 0) return state.SkipWithError("observation failed");
+  }
+  const double mib = 1024.0 * 1024.0;
+  state.counters["peak_MiB"] = peak_mib;
+  state.counters["line_MiB"] = static_cast<double>(line.size()) / mib;
+  state.counters["canvas_MiB"] = 1920.0 * 1080.0 * 10.0 / mib;
 }
 
 void BM_HostilePeakUnusedIntegers(benchmark::State& s) { hostile_peak(s, "zzz", "0"); }
@@ -385,6 +410,7 @@ void BM_HostilePeakDamageObjects(benchmark::State& s) { hostile_peak(s, "damage"
 }  // namespace
 
 BENCHMARK(BM_ReadLinePeakMemory40MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ValidFramePeakNoise1080p)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostilePeakUnusedIntegers)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostilePeakUnusedObjects)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostilePeakDamageIntegers)->Unit(benchmark::kMillisecond)->Iterations(1);

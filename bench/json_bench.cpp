@@ -1,11 +1,13 @@
 // Reading a frame line of about 30 MB (one Base64 block, a window, a few dozen controls)
 // from a padded buffer, and writing a metadata object with 200 controls. The Reader is
-// reused across iterations, as a decoder does.
+// reused across iterations, as a decoder does. Also: trimming the same line to its wanted
+// members (the check the agent runs before reading a reply), against the read.
 #include <cstdint>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "json/member_scan.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
@@ -96,7 +98,22 @@ void BM_WriteLargeText(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+void BM_ScanFrameLine(benchmark::State& state) {
+  std::string line = frame_line();
+  const std::string_view keys[] = {"ok", "video", "window", "controls", "frame"};
+  json::MemberText found[std::size(keys)];
+  for (auto _ : state) {
+    if (json::scan_members(line, keys, found) != json::Scan::object) {
+      state.SkipWithError("frame line refused");
+      break;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
+}
+
 BENCHMARK(BM_ReadFrameLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFrameLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteMetadata)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteLargeText)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "agent/credential_scan.h"
 #include "agent/lan.h"
 #include "agent/observe_stats.h"
+#include "agent/reply_trim.h"
 #include "decoder/controls.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -28,6 +29,9 @@ namespace {
 
 constexpr std::string_view kInviteStdin = "--invite-stdin";
 constexpr std::size_t kMaxTextCharacters = 256;
+// Replies longer than this do not keep their parse tree once read (it would stand beside the
+// decoder's own); shorter ones keep it, saving the next read its allocation.
+constexpr std::size_t kKeptTreeBytes = std::size_t{1} << 20;
 
 net::IoError failure(std::string_view message) { return net::IoError::other(std::string(message)); }
 
@@ -333,7 +337,9 @@ net::Result<Observation> Agent::observe() try {
     const Clock::Duration elapsed = clock_->now() - start;
     if (!reply) return reply.error();
 
-    const std::string& line = reply.value().text;
+    std::string& line = reply.value().text;
+    const TrimmedReply trimmed = trim_frame_reply(line);
+    if (!trimmed.valid) return invalid_reply_json();
     // The reply keeps its spare capacity readable: both readers can skip their copy.
     const bool padded = line.capacity() - line.size() >= json::kPadding;
     json::Element root_element;
@@ -354,17 +360,21 @@ net::Result<Observation> Agent::observe() try {
     if (!frame_text || frame_text->empty()) return failure("missing_frame");
 
     Observation observation;
+    observation.frame_id = std::string(*frame_text);
+    observation.stats = reply_stats(root, base, line.size(), reply.value().request_size, elapsed);
+    // A long reply's tree goes before the decoder builds its own: one at a time.
+    if (line.size() > kKeptTreeBytes) reply_reader_->release();
     const decoder::Error refused =
-        decoder_->decode_frame(std::string_view(line), true, observation.frame, padded);
+        trimmed.over_budget
+            ? decoder::Error::input_too_large
+            : decoder_->decode_frame(std::string_view(line), true, observation.frame, padded);
     if (refused != decoder::Error::none) {
       decoder_->reset();
       if (attempt < kObserveAttempts && may_retry()) continue;
       return failure(decoder::code(refused));
     }
-    observation.frame_id = std::string(*frame_text);
     observation.png_encoder = png_encoder_;
-    observation.stats = observe_stats(root, observation.frame, base, line.size(),
-                                      reply.value().request_size, elapsed);
+    add_frame_stats(observation.stats, observation.frame);
     frame_id_ = observation.frame_id;
     return observation;
   }
@@ -381,7 +391,8 @@ net::Result<nlohmann::json> Agent::observe_controls() try {
   net::Result<Reply> reply = exchange(std::move(request));
   if (!reply) return reply.error();
 
-  const std::string& line = reply.value().text;
+  std::string& line = reply.value().text;
+  if (!trim_controls_reply(line).valid) return invalid_reply_json();
   json::Element root_element;
   if (!reply_reader_->read(line, root_element)) return invalid_reply_json();
   const json::Node root(root_element);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "json/grammar.h"
 #include "json/reader.h"
 
 namespace json::detail {
@@ -15,25 +16,11 @@ namespace {
 constexpr std::string_view kMaxUnsigned = "18446744073709551615";        // 2^64 - 1
 constexpr std::string_view kMinSignedMagnitude = "9223372036854775808";  // |-2^63|
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
 // Whether the digit run `digits` (no leading zeros) is at most `limit` (same form).
 bool at_most(std::string_view digits, std::string_view limit) {
   if (digits.size() != limit.size()) return digits.size() < limit.size();
   return digits <= limit;
 }
-
-// A number's parts as they stand in the text.
-struct NumberText {
-  std::string_view whole;  // the number, sign included
-  bool negative = false;
-  std::string_view integer;   // integer digits
-  std::string_view fraction;  // digits after '.', or empty
-  std::string_view exponent;  // exponent digits, or empty
-  bool exponent_negative = false;
-  bool has_fraction = false;
-  bool has_exponent = false;
-};
 
 // The double nearest to `n`; values beyond the double range saturate to the largest
 // finite double (or to zero when they are too small), keeping the sign.
@@ -137,26 +124,13 @@ class ExactWriter {
  private:
   int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
 
-  void skip_space() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
-      ++pos_;
-    }
-  }
+  void skip_space() { detail::skip_space(text_, pos_); }
 
   bool scalar() {
     const int c = peek();
     if (c == '"') return string();
     if (c == '-' || is_digit(c)) return number();
-    for (std::string_view word :
-         {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
-      if (text_.substr(pos_, word.size()) == word) {
-        pos_ += word.size();
-        return true;
-      }
-    }
-    return false;
+    return skip_literal(text_, pos_);
   }
 
   // Finds the closing quote: the first one not preceded by an odd run of backslashes.
@@ -180,39 +154,10 @@ class ExactWriter {
     }
   }
 
-  std::string_view digits() {
-    const std::size_t start = pos_;
-    while (is_digit(peek())) ++pos_;
-    return text_.substr(start, pos_ - start);
-  }
-
   bool number() {
     NumberText n;
     const std::size_t start = pos_;
-    if (peek() == '-') {
-      n.negative = true;
-      ++pos_;
-    }
-    if (peek() == '0') {
-      n.integer = text_.substr(pos_++, 1);
-    } else {
-      n.integer = digits();
-      if (n.integer.empty()) return false;
-    }
-    if (peek() == '.') {
-      ++pos_;
-      n.has_fraction = true;
-      n.fraction = digits();
-      if (n.fraction.empty()) return false;
-    }
-    if (peek() == 'e' || peek() == 'E') {
-      ++pos_;
-      n.has_exponent = true;
-      if (peek() == '+' || peek() == '-') n.exponent_negative = text_[pos_++] == '-';
-      n.exponent = digits();
-      if (n.exponent.empty()) return false;
-    }
-    n.whole = text_.substr(start, pos_ - start);
+    if (!read_number(text_, pos_, n)) return false;
 
     if (!n.has_fraction && !n.has_exponent) {
       // Integers simdjson reads our way stay as they are.
