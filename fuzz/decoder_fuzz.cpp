@@ -1,18 +1,26 @@
 // Fuzzes Decoder::decode_frame: the input is one or more frame messages separated by line
 // feeds, decoded in order by one decoder in the mode the first byte picks, so later lines
-// meet the state that earlier ones built (patches, same frames, deltas).
+// meet the state that earlier ones built (patches, same frames, deltas). A second decoder
+// gets each line cut down to the decoder's keys (as the agent reads replies) and must
+// judge it alike.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "decoder/decoder.h"
+#include "decoder/message_keys.h"
+#include "json/member_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const bool keep_pixels = (data[0] & 1) != 0;
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  decoder::Decoder d;
-  decoder::Frame frame;
+  decoder::Decoder d, cut_d;
+  decoder::Frame frame, cut_frame;
+  std::string cut;
+  std::array<json::MemberText, decoder::kMessageKeys.size()> found;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
@@ -20,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (e == decoder::Error::none && !d.spare().empty() && d.spare() != d.canvas())
       __builtin_trap();
     if (d.seq() != 0 && d.pixels().size() != d.width() * d.height() * 4) __builtin_trap();
+    cut.assign(line);
+    const json::Scan scan = json::scan_members(cut, decoder::kMessageKeys, found);
+    if ((scan == json::Scan::invalid) != (e == decoder::Error::invalid_json)) __builtin_trap();
+    const decoder::Error cut_e =
+        cut_d.decode_frame(scan == json::Scan::object ? cut : line, keep_pixels, cut_frame);
+    if (cut_e != e || cut_d.seq() != d.seq() || cut_d.pixels() != d.pixels()) __builtin_trap();
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
