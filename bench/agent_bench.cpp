@@ -9,8 +9,8 @@
 //
 // Also: the peak memory of reading one reply line of 40 MiB through the agent, and of
 // observing hostile 40 MiB replies (a small frame padded with an array of integers or of
-// empty objects, in an unused key or as "damage"), each measured in a forked child (peak
-// resident set against the resident set before).
+// empty objects, in an unused key, one with an escape, or as "damage"), each measured in a forked
+// child (peak resident set against the resident set before).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -406,6 +406,8 @@ void BM_HostilePeakUnusedIntegers(benchmark::State& s) { hostile_peak(s, "zzz", 
 void BM_HostilePeakUnusedObjects(benchmark::State& s) { hostile_peak(s, "zzz", "{}"); }
 void BM_HostilePeakDamageIntegers(benchmark::State& s) { hostile_peak(s, "damage", "0"); }
 void BM_HostilePeakDamageObjects(benchmark::State& s) { hostile_peak(s, "damage", "{}"); }
+// An escaped key: the line holds a backslash, so its texts are checked for the token.
+void BM_HostilePeakEscapedKeyIntegers(benchmark::State& s) { hostile_peak(s, "z\\u007a", "0"); }
 
 }  // namespace
 
@@ -415,6 +417,7 @@ BENCHMARK(BM_HostilePeakUnusedIntegers)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_HostilePeakUnusedObjects)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostilePeakDamageIntegers)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HostilePeakDamageObjects)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostilePeakEscapedKeyIntegers)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ObserveFull1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeFull1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ObservePatch1080p)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,7 +2,8 @@
 // feeds, decoded in order by one decoder in the mode the first byte picks, so later lines
 // meet the state that earlier ones built (patches, same frames, deltas). A second decoder
 // gets each line cut down to the decoder's keys (as the agent reads replies) and must
-// judge it alike.
+// judge it alike, and the streaming search of decoded texts must agree with a search of
+// the parsed tree.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,39 @@
 #include "decoder/decoder.h"
 #include "decoder/message_keys.h"
 #include "json/member_scan.h"
+#include "json/reader.h"
+
+namespace {
+
+constexpr std::string_view kNeedle = "zq";  // never part of a number or a literal
+
+bool tree_holds(json::Element e) {
+  using simdjson::dom::element_type;
+  switch (e.type()) {
+    case element_type::STRING:
+      return e.get_string().value_unsafe().find(kNeedle) != std::string_view::npos;
+    case element_type::ARRAY: {
+      const simdjson::dom::array items = e.get_array().value_unsafe();
+      for (json::Element item : items) {
+        if (tree_holds(item)) return true;
+      }
+      return false;
+    }
+    case element_type::OBJECT: {
+      const simdjson::dom::object fields = e.get_object().value_unsafe();
+      for (auto field : fields) {
+        if (field.key.find(kNeedle) != std::string_view::npos || tree_holds(field.value)) {
+          return true;
+        }
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -21,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoder::Frame frame, cut_frame;
   std::string cut;
   std::array<json::MemberText, decoder::kMessageKeys.size()> found;
+  json::Reader reader;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
@@ -34,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const decoder::Error cut_e =
         cut_d.decode_frame(scan == json::Scan::object ? cut : line, keep_pixels, cut_frame);
     if (cut_e != e || cut_d.seq() != d.seq() || cut_d.pixels() != d.pixels()) __builtin_trap();
+    json::Element root;
+    if (reader.read(line, root)) {
+      const bool streamed =
+          line.find(kNeedle) != std::string_view::npos || json::decoded_texts_hold(line, kNeedle);
+      if (streamed != tree_holds(root)) __builtin_trap();
+    }
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }

@@ -251,8 +251,7 @@ net::Result<Reply> Agent::exchange(nlohmann::json request) try {
   if (line.empty() || line.back() != '\n') {
     return close_with(failure("incomplete or oversized remote message"));
   }
-  const bool padded = line.capacity() - line.size() >= json::kPadding;
-  if (token_ && carries_token(line, *token_, *reply_reader_, padded)) {
+  if (token_ && carries_token(line, *token_)) {
     return close_with(failure("unexpected credential in remote response"));
   }
   return Reply{std::move(line), text.size()};

@@ -5,15 +5,11 @@
 
 #include <string_view>
 
-#include "json/reader.h"
-
 namespace agent {
 
 // Whether `line` carries `token` (a non-empty text). Only a line with an escape is read as
-// JSON, with `reader` (whose last tree this replaces); with `padded`, json::kPadding bytes
-// after the line are readable. A line that is not JSON has no texts to decode: its raw
-// bytes decide.
-bool carries_token(std::string_view line, std::string_view token, json::Reader& reader,
-                   bool padded);
+// JSON, without building it (a reply of 40 MiB costs no tree). A line that is not JSON has
+// no texts to decode: its raw bytes decide.
+bool carries_token(std::string_view line, std::string_view token);
 
 }  // namespace agent

@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::size_t kLongestKey = 64;  // wanted keys are short; longer ones never match
+constexpr std::size_t kMaxNeedle = 1024;
 
 int hex_digit(int c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -67,43 +68,40 @@ std::size_t string_stop(std::string_view text, std::size_t from) {
   return size;
 }
 
-// Appends code point `cp` as UTF-8; false when `out` is full.
-bool append_utf8(std::uint32_t cp, std::array<char, kLongestKey>& out, std::size_t& n) {
-  std::array<char, 4> bytes{};
-  std::size_t length = 0;
+// Code point `cp` as UTF-8 into `bytes`; returns the length.
+std::size_t utf8(std::uint32_t cp, std::array<char, 4>& bytes) {
   if (cp < 0x80) {
-    bytes[length++] = static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    bytes[length++] = static_cast<char>(0xC0 | (cp >> 6));
-    bytes[length++] = static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    bytes[length++] = static_cast<char>(0xE0 | (cp >> 12));
-    bytes[length++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    bytes[length++] = static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    bytes[length++] = static_cast<char>(0xF0 | (cp >> 18));
-    bytes[length++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    bytes[length++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    bytes[length++] = static_cast<char>(0x80 | (cp & 0x3F));
+    bytes[0] = static_cast<char>(cp);
+    return 1;
   }
-  if (out.size() - n < length) return false;
-  std::memcpy(out.data() + n, bytes.data(), length);
-  n += length;
-  return true;
+  if (cp < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+    bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+  bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
 }
 
-// The decoded text of a checked string's contents (between its quotes), when it is at most
-// kLongestKey bytes long.
-std::optional<std::string_view> decode_key(std::string_view raw,
-                                           std::array<char, kLongestKey>& out) {
-  if (raw.find('\\') == std::string_view::npos) return raw;
-  std::size_t n = 0;
+// Hands the decoded bytes of a checked string's contents (between its quotes) to `emit`
+// (const char*, length), runs of plain bytes at once; stops early when `emit` returns false.
+// Returns false when it stopped early.
+template <typename Emit>
+bool decode_text(std::string_view raw, Emit&& emit) {
   for (std::size_t i = 0; i < raw.size();) {
-    if (raw[i] != '\\') {
-      if (n == out.size()) return std::nullopt;
-      out[n++] = raw[i++];
-      continue;
-    }
+    const std::size_t escape = std::min(raw.find('\\', i), raw.size());
+    if (escape > i && !emit(raw.data() + i, escape - i)) return false;
+    if (escape == raw.size()) break;
+    i = escape;
     const char e = raw[i + 1];
     std::uint32_t cp = 0;
     if (e != 'u') {
@@ -119,16 +117,63 @@ std::optional<std::string_view> decode_key(std::string_view raw,
         i += 6;
       }
     }
-    if (!append_utf8(cp, out, n)) return std::nullopt;
+    std::array<char, 4> bytes{};
+    if (!emit(bytes.data(), utf8(cp, bytes))) return false;
   }
+  return true;
+}
+
+// The decoded text of a checked string's contents, when it is at most kLongestKey bytes.
+std::optional<std::string_view> decode_key(std::string_view raw,
+                                           std::array<char, kLongestKey>& out) {
+  if (raw.find('\\') == std::string_view::npos) return raw;
+  std::size_t n = 0;
+  const bool fits = decode_text(raw, [&](const char* bytes, std::size_t length) {
+    if (out.size() - n < length) return false;
+    std::memcpy(out.data() + n, bytes, length);
+    n += length;
+    return true;
+  });
+  if (!fits) return std::nullopt;
   return std::string_view(out.data(), n);
+}
+
+// Whether a checked string's decoded contents hold `needle` (at most kMaxNeedle bytes),
+// decoded through a window of fixed size.
+bool decoded_holds(std::string_view raw, std::string_view needle) {
+  std::array<char, 4 * kMaxNeedle> window{};
+  std::size_t n = 0;
+  auto found = [&] { return ::memmem(window.data(), n, needle.data(), needle.size()) != nullptr; };
+  const bool searched = decode_text(raw, [&](const char* bytes, std::size_t length) {
+    while (length > 0) {
+      const std::size_t part = std::min(length, window.size() - n);
+      std::memcpy(window.data() + n, bytes, part);
+      n += part;
+      bytes += part;
+      length -= part;
+      if (n == window.size()) {
+        if (found()) return false;
+        // Keep the tail that a match could still start in.
+        const std::size_t keep = needle.size() - 1;
+        std::memmove(window.data(), window.data() + n - keep, keep);
+        n = keep;
+      }
+    }
+    return true;
+  });
+  return !searched || found();
 }
 
 // Walks the text left to right; containers are tracked on a fixed stack of kMaxDepth.
 class Scanner {
  public:
+  // Trims `text` to the members named in `keys` (found in `found`).
   Scanner(std::span<char> text, std::span<const std::string_view> keys, std::span<MemberText> found)
-      : text_(text), view_(text.data(), text.size()), keys_(keys), found_(found) {}
+      : text_(text), view_(text.data(), text.size()), keys_(keys), found_(found), trim_(true) {}
+  // Only reads `text`, looking for `needle` in its decoded strings.
+  Scanner(std::string_view text, std::string_view needle) : view_(text), needle_(needle) {}
+
+  bool needle_found() const { return needle_found_; }
 
   Scan run() {
     std::fill(found_.begin(), found_.end(), MemberText{});
@@ -164,7 +209,7 @@ class Scanner {
           if (peek() != '"') return Scan::invalid;
           const std::size_t key = pos_;
           if (!string()) return Scan::invalid;
-          if (in_root()) {
+          if (trim_ && in_root()) {
             member_ = MemberText{key, 0, 0, 0};
             member_index_ = wanted(view_.substr(key + 1, pos_ - key - 2));
           }
@@ -172,7 +217,7 @@ class Scanner {
           if (peek() != ':') return Scan::invalid;
           ++pos_;
           skip_space();
-          if (in_root()) {
+          if (trim_ && in_root()) {
             member_.begin = pos_;
             member_values_ = values_;
           }
@@ -180,18 +225,18 @@ class Scanner {
           break;
         }
         case Next::kAfterValue: {
-          if (in_root() && member_.begin != 0) end_member();
+          if (trim_ && in_root() && member_.begin != 0) end_member();
           skip_space();
           if (depth_ == 0) {
             if (pos_ != view_.size()) return Scan::invalid;
             if (!root_object_) return Scan::not_object;
-            fix_commas(text_, found_);
+            if (trim_) fix_commas(text_, found_);
             return Scan::object;
           }
           const char open = open_[depth_ - 1];
           const int c = peek();
           if (c == ',') {
-            if (in_root()) text_[pos_] = ' ';  // commas are put back between kept members
+            if (trim_ && in_root()) text_[pos_] = ' ';  // put back between kept members
             ++pos_;
             skip_space();
             next = open == '{' ? Next::kKey : Next::kValue;
@@ -273,15 +318,20 @@ class Scanner {
   // A string with its escapes checked: simple escapes, \u with four hex digits, and a
   // high surrogate only as the first half of an escaped pair.
   bool string() {
-    ++pos_;
+    const std::size_t start = ++pos_;
+    bool escaped = false;
     for (;;) {
       pos_ = string_stop(view_, pos_);
       const int c = peek();
       if (c == '"') {
+        if (escaped && !needle_.empty() && !needle_found_) {
+          needle_found_ = decoded_holds(view_.substr(start, pos_ - start), needle_);
+        }
         ++pos_;
         return true;
       }
       if (c != '\\') return false;  // the end of the text, or a control character
+      escaped = true;
       const int e = pos_ + 1 < view_.size() ? static_cast<unsigned char>(view_[pos_ + 1]) : -1;
       if (e != 'u') {
         if (e <= 0 || std::strchr("\"\\/bfnrt", e) == nullptr) return false;
@@ -309,6 +359,9 @@ class Scanner {
   bool root_object_ = false;
   std::array<char, kMaxDepth> open_{};
   std::size_t depth_ = 0;
+  bool trim_ = false;
+  std::string_view needle_;
+  bool needle_found_ = false;
   MemberText member_;  // the top-level member being read (begin 0: none)
   std::size_t member_index_ = kNone;
   std::size_t member_values_ = 0;
@@ -319,6 +372,12 @@ class Scanner {
 Scan scan_members(std::span<char> text, std::span<const std::string_view> keys,
                   std::span<MemberText> found) {
   return Scanner(text, keys, found).run();
+}
+
+bool decoded_texts_hold(std::string_view text, std::string_view needle) {
+  if (needle.empty() || needle.size() > kMaxNeedle) return false;
+  Scanner scanner(text, needle);
+  return scanner.run() != Scan::invalid && scanner.needle_found();
 }
 
 void drop_member(std::span<char> text, std::span<MemberText> found, std::size_t index) {

@@ -40,6 +40,12 @@ enum class Scan {
 Scan scan_members(std::span<char> text, std::span<const std::string_view> keys,
                   std::span<MemberText> found);
 
+// Whether `text` is one JSON text by Reader's rules one of whose strings (keys included)
+// holds `needle` (1 to 1024 bytes) once its escapes are decoded. Only strings with escapes
+// are decoded (a caller searches the raw text for the rest); memory does not grow with the
+// text.
+bool decoded_texts_hold(std::string_view text, std::string_view needle);
+
 // Turns found[index] into white space as well (with its comma) and marks it absent.
 void drop_member(std::span<char> text, std::span<MemberText> found, std::size_t index);
 

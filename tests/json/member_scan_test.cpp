@@ -166,4 +166,26 @@ TEST(MemberScan, LongStringsAreCheckedThroughout) {
   }
 }
 
+TEST(DecodedTextsHold, FindsANeedleOnlyOnceEscapesAreDecoded) {
+  const std::string needle = "0123456789abcdef";
+  // A long escaped string with the needle across the decoder's window of 4 KiB.
+  std::string across = "\\n" + std::string(4096 - 1 - 7, 'x') + needle + std::string(5000, 'y');
+  const struct {
+    std::string text;
+    bool holds;
+  } cases[] = {
+      {R"({"a":"\u0030123456789abcdef"})", true},
+      {R"({"\u0030123456789abcdef":1})", true},
+      {R"([1,{"b":[" \t0123456789abcdef"]}])", true},
+      {R"({"a":"\ud83d\ude000123456789abcdef"})", true},
+      {"{\"a\":\"" + across + "\"}", true},
+      {R"({"a":"0123456789abcdef"})", false},  // no escape: the raw text is the caller's
+      {R"({"a":"\u0030123456789abcde"})", false},
+      {R"({"a":"\u0030123456789abcdef",})", false},  // not JSON
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json::decoded_texts_hold(c.text, needle), c.holds) << c.text.substr(0, 60);
+  }
+}
+
 }  // namespace
