@@ -13,15 +13,9 @@
 // child (peak resident set against the resident set before).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +30,8 @@
 #include "png/png_writer.h"
 #include "standin/ai_host.h"
 #include "standin/frame_encoder.h"
+
+#include "peak_memory.h"
 
 namespace {
 
@@ -262,19 +258,6 @@ class LongLineChannel final : public AnsweringChannel {
   std::size_t pos_ = 0;
 };
 
-long status_kib(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word) {
-    if (word == key) {
-      long kib = 0;
-      status >> kib;
-      return kib;
-    }
-  }
-  return -1;
-}
-
 // One reply line, served verbatim to any request (the line is the parent's, shared).
 class FixedReplyChannel final : public AnsweringChannel {
  public:
@@ -292,33 +275,9 @@ class FixedReplyChannel final : public AnsweringChannel {
   std::size_t pos_ = 0;
 };
 
-// Runs `work` in a forked child and returns the growth of its peak resident set over the
-// resident set it started from, in MiB; `work` returns false when it went wrong. Negative
-// when the measurement failed.
-template <typename Work>
-double child_peak_mib(Work work) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::malloc_trim(0);  // free memory the parent's heap kept would hide the growth
-    {
-      std::ofstream clear("/proc/self/clear_refs");
-      clear << "5";  // the peak starts again from the current resident set
-    }
-    long result[2] = {status_kib("VmRSS:"), 0};
-    const bool ok = work();
-    result[1] = ok ? status_kib("VmHWM:") : -1;
-    [[maybe_unused]] const ssize_t n = ::write(fds[1], result, sizeof result);
-    ::_exit(0);
-  }
-  long result[2] = {-1, -1};
-  [[maybe_unused]] const ssize_t n = ::read(fds[0], result, sizeof result);
-  ::waitpid(child, nullptr, 0);
-  ::close(fds[0]);
-  ::close(fds[1]);
-  if (result[1] < 0) return -1;
-  return static_cast<double>(result[1] - result[0]) / 1024.0;
+// bench::peak_growth_mib, negative when the measurement failed.
+double child_peak_mib(const std::function<bool()>& work) {
+  return bench::peak_growth_mib(work).value_or(-1);
 }
 
 void BM_ReadLinePeakMemory40MiB(benchmark::State& state) {
