@@ -60,6 +60,23 @@ TEST(FramePixels, SharedCopyOnWrite) {
   EXPECT_EQ(kept.pixels.data(), patched.pixels.data());
 }
 
+TEST(FramePixels, AHeldFrameOutlivesAReset) {
+  standin::FrameEncoder enc;
+  decoder::Decoder d;
+  decoder::Frame held;
+  const standin::Built first = enc.full(Picture::screen(24, 16, 1));
+  ASSERT_EQ(d.decode(fixture::line(first.message), held), decoder::Error::none);
+  const std::vector<std::uint8_t> picture = first.picture.rgba();
+  d.reset();  // keeps the memory of a picture nobody holds, never of this one
+  standin::FrameEncoder other;
+  const standin::Built second = other.full(Picture::screen(24, 16, 2));
+  decoder::Frame next;
+  ASSERT_EQ(d.decode(fixture::line(second.message), next), decoder::Error::none);
+  EXPECT_EQ(held.pixels, picture);
+  EXPECT_EQ(next.pixels, second.picture.rgba());
+  EXPECT_NE(held.pixels.data(), next.pixels.data());
+}
+
 TEST(FramePixels, WritableCopiesOnlyWhenShared) {
   decoder::Pixels a(std::vector<std::uint8_t>{1, 2, 3});
   const std::uint8_t* alone = a.data();
