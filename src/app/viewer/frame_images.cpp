@@ -51,7 +51,12 @@ connection::Result<QImage> FrameImages::picture(const std::uint8_t* pixels, std:
   const std::size_t row = width * 4;
   const auto stride = static_cast<std::size_t>(slot.image.bytesPerLine());
   std::uint8_t* bits = slot.image.bits();  // no copy: this is its only reference
-  if (slot.pending.everything() || slot.pending.area() >= width * height) {
+  bool whole = slot.pending.everything() || slot.pending.area() >= width * height;
+  for (const ChangedRect& r : slot.pending.rects()) {
+    // Rectangles noted for another picture size are never copied from this one.
+    whole = whole || std::uint64_t{r.x} + r.width > width || std::uint64_t{r.y} + r.height > height;
+  }
+  if (whole) {
     if (stride == row) {
       std::memcpy(bits, pixels, length);
     } else {

@@ -186,6 +186,39 @@ TEST_F(HandedOutImages, ExactPicturesWhetherTheCallerKeepsTheLastImageOrAll) {
   }
 }
 
+// The copies themselves, without a library: noted rectangles only, and a whole copy when a
+// noted rectangle does not fit the picture.
+TEST(FrameImagesCopies, NotedRectanglesOnlyAndWholeWhenOneDoesNotFit) {
+  constexpr std::uint32_t w = 8, h = 4;
+  std::vector<std::uint8_t> rgba(w * h * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i);
+  viewer::FrameImages images;
+  ASSERT_TRUE(images.picture(rgba.data(), rgba.size(), w, h).ok());  // released at once
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i + 1);
+  const std::vector<viewer::ChangedRect> changed = {{1, 1, 2, 2}};
+  images.changed(changed);
+  auto image = images.picture(rgba.data(), rgba.size(), w, h);
+  ASSERT_TRUE(image.ok());
+  EXPECT_EQ(images.stats().partialCopies, 1u);
+  EXPECT_EQ(images.stats().bytesCopied, w * h * 4 + 2 * 2 * 4);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::size_t at = (y * w + x) * 4;
+      const bool inside = x >= 1 && x < 3 && y >= 1 && y < 3;
+      EXPECT_EQ(image->constBits()[at], static_cast<std::uint8_t>(at + (inside ? 1 : 0)))
+          << x << "," << y;
+    }
+  }
+  image = QImage();
+  const std::vector<viewer::ChangedRect> outside = {{6, 0, 4, 1}};
+  images.changed(outside);
+  image = images.picture(rgba.data(), rgba.size(), w, h);
+  ASSERT_TRUE(image.ok());
+  EXPECT_EQ(images.stats().wholeCopies, 2u);
+  EXPECT_TRUE(shows(*image, rgba, w, h));
+  EXPECT_FALSE(images.picture(rgba.data(), rgba.size() - 1, w, h).ok());
+}
+
 // The library keeps one picture per thread: a second client decoding in between makes the
 // first one's images stale, and its next picture is copied whole.
 TEST_F(HandedOutImages, ADecodeByAnotherClientOnTheThreadForcesAWholeCopy) {
