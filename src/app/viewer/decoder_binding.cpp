@@ -5,12 +5,9 @@
 
 #include <dlfcn.h>
 
-#include <climits>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string_view>
-#include <vector>
 
 namespace viewer {
 
@@ -34,52 +31,9 @@ nlohmann::json value(const nlohmann::json& object, const char* key) {
 
 ViewerError badMetadata() { return ViewerError::other(ErrorCode::invalid_metadata); }
 
-// Pixel buffers of released images, kept for the next image of the same size: a fresh
-// 4K buffer would come from the system as untouched pages, and faulting them in costs
-// more than the copy itself. Images may be released on any thread.
-class PixelPool {
- public:
-  static PixelPool& instance() {
-    static PixelPool* pool = new PixelPool;  // outlives every image, never destroyed
-    return *pool;
-  }
-
-  std::uint8_t* take(std::size_t size) {
-    std::lock_guard lock(mutex_);
-    if (size != size_) {
-      spare_.clear();
-      size_ = size;
-    }
-    if (spare_.empty()) return new std::uint8_t[size];
-    std::uint8_t* buffer = spare_.back().release();
-    spare_.pop_back();
-    return buffer;
-  }
-
-  static void give(void* info) {
-    auto* buffer = static_cast<Buffer*>(info);
-    PixelPool& pool = instance();
-    std::unique_ptr<std::uint8_t[]> bytes(buffer->bytes);
-    {
-      std::lock_guard lock(pool.mutex_);
-      if (buffer->size == pool.size_ && pool.spare_.size() < kSpares) {
-        pool.spare_.push_back(std::move(bytes));
-      }
-    }
-    delete buffer;
-  }
-
-  struct Buffer {
-    std::uint8_t* bytes;
-    std::size_t size;
-  };
-
- private:
-  static constexpr std::size_t kSpares = 2;  // the image on screen and the reference
-  std::mutex mutex_;
-  std::size_t size_ = 0;
-  std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
-};
+// Decodes and resets of the library on this thread, by any binding: the library keeps one
+// picture per thread, so a binding whose count moved under it no longer knows its changes.
+thread_local std::uint64_t libraryCalls = 0;
 
 }  // namespace
 
@@ -93,24 +47,6 @@ struct DecoderBinding::Exports {
   orvix_web_length_fn pcmLength = nullptr;
   orvix_web_reset_fn reset = nullptr;
 };
-
-Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length, std::uint64_t width,
-                             std::uint64_t height) {
-  if (pixels == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX ||
-      width * height * 4 != length) {
-    return ViewerError::format(ErrorCode::invalid_pixel_buffer);
-  }
-  std::uint8_t* bytes = PixelPool::instance().take(length);
-  std::memcpy(bytes, pixels, length);
-  auto* owner = new PixelPool::Buffer{bytes, length};
-  QImage image(bytes, static_cast<int>(width), static_cast<int>(height),
-               static_cast<qsizetype>(width * 4), QImage::Format_RGBA8888, &PixelPool::give, owner);
-  if (image.isNull()) {
-    PixelPool::give(owner);
-    return ViewerError::format(ErrorCode::invalid_pixel_buffer);
-  }
-  return image;
-}
 
 Result<std::unique_ptr<DecoderBinding>> DecoderBinding::make() {
   Result<void*> library = openLibrary();
@@ -142,27 +78,36 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   std::uint8_t* buffer = exports_->prepare(packet.length());
   if (buffer == nullptr) return ViewerError::format(ErrorCode::invalid_input);
   packet.copyInto(reinterpret_cast<char*>(buffer), packet.length());
+  if (libraryCalls != libraryCalls_) images_.changedEverything();
   const std::uint32_t status = exports_->decode();
+  libraryCalls_ = ++libraryCalls;
   const std::string_view meta(reinterpret_cast<const char*>(exports_->metadata()),
                               exports_->metadataLength());
   if (status != 1) return ViewerError::decoderRefusal(meta);
 
+  // The picture may have changed from here on: every path notes how.
   const nlohmann::json object = nlohmann::json::parse(meta, nullptr, false);
-  if (!object.is_object()) return badMetadata();
   const auto width = object.find("width");
   const auto height = object.find("height");
   const auto seq = object.find("seq");
   const auto controls = object.find("controls");
   const auto window = object.find("window");
   const auto kind = object.find("kind");
-  if (width == object.end() || !width->is_number_unsigned() || height == object.end() ||
-      !height->is_number_unsigned() || seq == object.end() || !seq->is_number_unsigned() ||
-      controls == object.end() || !controls->is_array() || window == object.end() ||
-      !window->is_object() || kind == object.end() || !kind->is_string()) {
+  const bool complete =
+      object.is_object() && width != object.end() && width->is_number_unsigned() &&
+      height != object.end() && height->is_number_unsigned() && seq != object.end() &&
+      seq->is_number_unsigned() && controls != object.end() && controls->is_array() &&
+      window != object.end() && window->is_object() && kind != object.end() && kind->is_string();
+  const std::optional<QString> title = complete ? text(*window, "title") : std::nullopt;
+  if (!title) {
+    images_.changedEverything();
     return badMetadata();
   }
-  const std::optional<QString> title = text(*window, "title");
-  if (!title) return badMetadata();
+  const QString kindText = QString::fromStdString(kind->get<std::string>());
+  const std::uint64_t w = width->get<std::uint64_t>();
+  const std::uint64_t h = height->get<std::uint64_t>();
+  noteChanges(std::string_view(reinterpret_cast<const char*>(buffer), packet.length()), kindText, w,
+              h);
 
   inputLane_.reset();
   if (secure) {
@@ -190,7 +135,7 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   frame.controls = controls->size();
   frame.bytes = packet.length();
   frame.title = *title;
-  frame.kind = QString::fromStdString(kind->get<std::string>());
+  frame.kind = kindText;
   if (secure) frame.displayModes = DisplayModes::parse(value(object, "displayModes"));
   frame.copyOut = secure && flag(object, "copyOut");
   if (frame.copyOut) frame.copied = text(object, "copied");
@@ -211,11 +156,23 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
 
   if (frame.kind != QLatin1String("same")) {
     if (!bind(exports_->pixels, "pixels", missing)) return missing;
-    const std::uint64_t w = width->get<std::uint64_t>();
-    const std::uint64_t h = height->get<std::uint64_t>();
-    frame.image = imageFromRgba(exports_->pixels(), static_cast<std::size_t>(w * h * 4), w, h);
+    frame.image = images_.picture(exports_->pixels(), static_cast<std::size_t>(w * h * 4), w, h);
   }
   return frame;
+}
+
+void DecoderBinding::noteChanges(std::string_view message, const QString& kind, std::uint64_t width,
+                                 std::uint64_t height) {
+  if (kind == QLatin1String("same")) return;
+  // Reading a long message costs more than copying the whole picture (4 bytes a pixel).
+  const bool readable = kind == QLatin1String("patch") && width <= UINT32_MAX &&
+                        height <= UINT32_MAX && message.size() <= width * height;
+  if (readable && damage_.read(message, static_cast<std::uint32_t>(width),
+                               static_cast<std::uint32_t>(height), changes_)) {
+    images_.changed(changes_);
+  } else {
+    images_.changedEverything();
+  }
 }
 
 void DecoderBinding::reset() {
@@ -225,6 +182,8 @@ void DecoderBinding::reset() {
   inputLane_.reset();
   ViewerError missing;
   if (bind(exports_->reset, "reset", missing)) exports_->reset();
+  images_.changedEverything();
+  libraryCalls_ = ++libraryCalls;
 }
 
 bool DecoderBinding::startAudio() {

@@ -2,11 +2,13 @@
 // at run time, never linked) and to the host library's sound player.
 //
 // apply() copies one reply into the library's buffer, lets it decode, reads the metadata
-// JSON it writes and returns a DecodedFrame whose image already holds its own copy of the
-// pixels: every address the library returns is valid only until its next call on this
-// thread, so nothing of it is kept. On an endpoint that is not secure (loopback forms)
-// the frame is view-only: no control, clipboard, copies, display modes, sound, input
-// method, cursor or lane token.
+// JSON it writes and returns a DecodedFrame whose image already holds the picture: every
+// address the library returns is valid only until its next call on this thread, so
+// nothing of it is kept. The images come from the binding's FrameImages, which copies out
+// only what each frame changed; a patch's changes are read from the accepted message while
+// it is still in the library's input buffer (FrameDamageReader). On an endpoint that is
+// not secure (loopback forms) the frame is view-only: no control, clipboard, copies,
+// display modes, sound, input method, cursor or lane token.
 //
 // One binding per transport; the library keeps one decoder state per thread, so all
 // bindings of the UI thread share it. UI thread only.
@@ -17,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <QImage>
 #include <QString>
@@ -26,6 +30,8 @@
 #include "app/net/viewer_error.h"
 #include "app/viewer/cursor_native.h"
 #include "app/viewer/display_modes.h"
+#include "app/viewer/frame_damage.h"
+#include "app/viewer/frame_images.h"
 
 namespace viewer {
 
@@ -89,6 +95,7 @@ class DecoderBinding {
 
   const std::optional<std::string>& inputLane() const { return inputLane_; }
   bool soundModes() const { return soundModes_; }
+  const FrameImages::Stats& imageStats() const { return images_.stats(); }
 
  private:
   // The library's entry points, each looked up on its first use (decoder_binding.cpp).
@@ -97,6 +104,9 @@ class DecoderBinding {
   // the library lacks it.
   template <class Fn>
   bool bind(Fn& slot, const char* name, ViewerError& error);
+  // Notes for the images how the accepted frame in the input buffer changed the picture.
+  void noteChanges(std::string_view message, const QString& kind, std::uint64_t width,
+                   std::uint64_t height);
 
   std::optional<std::string> inputLane_;
   void* library_;
@@ -104,11 +114,10 @@ class DecoderBinding {
   SoundSink audio_ = nullptr;
   bool soundModes_ = false;
   CursorCache cursors_;
+  FrameImages images_;
+  FrameDamageReader damage_;
+  std::vector<ChangedRect> changes_;  // reused from frame to frame
+  std::uint64_t libraryCalls_ = 0;    // this thread's decode/reset count after our last one
 };
-
-// An RGBA8888 image holding a copy of width × height × 4 packed bytes;
-// "invalid_pixel_buffer" when the bytes are missing or of another size.
-Result<QImage> imageFromRgba(const std::uint8_t* pixels, std::size_t length, std::uint64_t width,
-                             std::uint64_t height);
 
 }  // namespace viewer

@@ -8,3 +8,9 @@ if(ORVIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # clang 14's function-type check cannot lay out QCoro::waitFor's coroutine frames.
   target_compile_options(viewer_net_tests PRIVATE -fno-sanitize=function)
 endif()
+
+# reading the changes of accepted frames
+orvix_test(viewer_damage_tests
+  SOURCES frame_damage_test.cpp
+  LIBS orvix_viewer_damage orvix_standin orvix_json)
+target_sources(viewer_net_tests PRIVATE frame_images_test.cpp)

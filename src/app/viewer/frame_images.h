@@ -1,0 +1,64 @@
+// FrameImages: the pictures that the viewer hands to its screen, kept up to date from the
+// decoder library's picture by copying only what changed.
+//
+// Two images are used in turn. Every change of the library's picture is noted for both
+// (changed, changedEverything); picture() picks an image that nobody else holds
+// (QImage::isDetached()), brings it up to date with the changes noted for it since it was
+// last written, and hands out a shared copy of it. An image that someone else still holds
+// (the screen, the client's reference for "same" frames) is never written, so a handed-out
+// image never changes under its holder; when both are held, a new image takes the place of
+// the older one with a whole copy. A whole copy is also made after a change of everything
+// (a full frame, a reset, a change that could not be read) and after a size change.
+//
+// Holders keep the pixels only through the QImage, never through its bits' address alone.
+// Owns its two images; handed-out images are shared with their holders. UI thread only.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include <QImage>
+
+#include "app/net/viewer_error.h"
+#include "app/viewer/frame_damage.h"
+
+namespace viewer {
+
+class FrameImages {
+ public:
+  // What the copies cost so far (benchmarks and tests).
+  struct Stats {
+    std::uint64_t wholeCopies = 0;
+    std::uint64_t partialCopies = 0;
+    std::uint64_t bytesCopied = 0;
+  };
+
+  // The library's picture changed in `rects` / everywhere.
+  void changed(std::span<const ChangedRect> rects);
+  void changedEverything();
+
+  // An image equal to the width × height RGBA picture at `pixels` (`length` bytes, rows
+  // packed), which must hold every change noted so far; "invalid_pixel_buffer" when the
+  // bytes are missing or of another size.
+  connection::Result<QImage> picture(const std::uint8_t* pixels, std::size_t length,
+                                     std::uint64_t width, std::uint64_t height);
+
+  const Stats& stats() const { return stats_; }
+
+ private:
+  struct Slot {
+    QImage image;
+    PendingChanges pending;
+    std::uint64_t written = 0;  // when it was last handed out (0: never)
+  };
+
+  Slot& pick(int width, int height);
+
+  std::array<Slot, 2> slots_;
+  std::uint64_t clock_ = 0;
+  Stats stats_;
+};
+
+}  // namespace viewer
