@@ -124,6 +124,8 @@ QCoro::Task<Status> writeAll(QTcpSocket* socket, const QByteArray& bytes, TimeLi
   if (alive->write(bytes) != bytes.size()) co_return socketFailure(*alive);
   auto* tls = qobject_cast<QSslSocket*>(socket);
   for (;;) {
+    // Hand the system what it takes now; wait only for what is left after that.
+    if (alive) alive->flush();
     if (!alive || !token.live()) co_return ViewerError::state(ErrorCode::closed);
     const qint64 left = alive->bytesToWrite() + (tls != nullptr ? tls->encryptedBytesToWrite() : 0);
     if (left == 0) co_return Status();
@@ -133,7 +135,6 @@ QCoro::Task<Status> writeAll(QTcpSocket* socket, const QByteArray& bytes, TimeLi
         .on(alive.data(), &QAbstractSocket::disconnected)
         .on(alive.data(), &QAbstractSocket::errorOccurred);
     if (tls != nullptr) waiter.on(tls, &QSslSocket::encryptedBytesWritten);
-    alive->flush();
     const Woken why = co_await waiter.wait();
     if (why != Woken::event) co_return wakeFailure(why, Limits{deadline, {}});
   }
