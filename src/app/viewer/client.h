@@ -139,26 +139,9 @@ class OrvixTransport : public QObject {
 };
 
 // One frame as the viewer screen sees it; the receiver owns `image`.
-struct OrvixFrame {
+struct OrvixFrame : FrameFacts {
   QImage image;
-  std::uint64_t seq = 0;
-  QString title;
-  QString kind;
-  std::size_t controls = 0;
-  std::size_t bytes = 0;
   double latencyMs = 0;
-  bool control = false;
-  bool desktop = false;
-  bool instant = false;
-  bool ime = false;
-  bool audio = false;
-  RemoteCursorPtr cursor;
-  std::optional<bool> inputOk;
-  std::optional<DisplayModes> displayModes;
-  bool copyOut = false;
-  std::optional<QString> copied;
-  bool clipboard = false;
-  std::optional<QString> clipText;
 };
 
 class OrvixClient : public QObject {

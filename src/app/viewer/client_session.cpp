@@ -51,24 +51,11 @@ QCoro::Task<Result<OrvixFrame>> OrvixClient::next(std::vector<InputEntry> entrie
     clipRead = kind != entries.front().end() && kind->is_string() &&
                kind->get_ref<const std::string&>() == "clipRead";
   }
-  if (frame.clipboard && clipRead && frame.inputOk == true) out.clipText = frame.clipText;
+  const bool clipAnswered = frame.clipboard && clipRead && frame.inputOk == true;
+  static_cast<FrameFacts&>(out) = std::move(frame);
+  // Fetched clipboard text reaches the screen only as the answer to its own request.
+  if (!clipAnswered) out.clipText.reset();
   out.image = std::move(image);
-  out.seq = frame.seq;
-  out.title = frame.title;
-  out.kind = frame.kind;
-  out.controls = frame.controls;
-  out.bytes = frame.bytes;
-  out.control = frame.control;
-  out.desktop = frame.desktop;
-  out.instant = frame.instant;
-  out.ime = frame.ime;
-  out.audio = frame.audio;
-  out.cursor = std::move(frame.cursor);
-  out.inputOk = frame.inputOk;
-  out.displayModes = std::move(frame.displayModes);
-  out.copyOut = frame.copyOut;
-  out.copied = frame.copied;
-  out.clipboard = frame.clipboard;
   out.latencyMs = static_cast<double>(stopwatch.nsecsElapsed() / 1000) / 1000.0;
   busy_ = false;
   co_return out;

@@ -46,10 +46,9 @@ using connection::ViewerError;
 // bytes; a null address with 0 stops playback.
 using SoundSink = void (*)(const void* samples, std::int32_t length);
 
-// One decoded reply. `image` is none for kind "same" (the client reuses its reference);
-// otherwise the finished image, or the error that making it hit.
-struct DecodedFrame {
-  std::optional<Result<QImage>> image;
+// What one frame says besides its picture, as the decoder binding reads it from the
+// library's metadata and the viewer screen receives it.
+struct FrameFacts {
   std::uint64_t seq = 0;
   std::size_t controls = 0;
   std::size_t bytes = 0;
@@ -69,6 +68,12 @@ struct DecodedFrame {
   std::optional<QString> copied;
   bool clipboard = false;
   std::optional<QString> clipText;
+};
+
+// One decoded reply. `image` is none for kind "same" (the client reuses its reference);
+// otherwise the finished image, or the error that making it hit.
+struct DecodedFrame : FrameFacts {
+  std::optional<Result<QImage>> image;
 };
 
 class DecoderBinding {
