@@ -38,8 +38,9 @@
 namespace agent {
 
 inline constexpr std::size_t kReadBufferBytes = 8192;
-inline constexpr std::size_t kMaxReplyBytes = protocol::kMaxFrameMessageBytes;  // one reply line, line feed included
-inline constexpr std::size_t kMaxRequestBytes = 4096;      // compact request, token included
+inline constexpr std::size_t kMaxReplyBytes =
+    protocol::kMaxFrameMessageBytes;                   // one reply line, line feed included
+inline constexpr std::size_t kMaxRequestBytes = 4096;  // compact request, token included
 inline constexpr std::size_t kMaxUntokenedRequestBytes = 8192;
 inline constexpr int kObserveAttempts = 3;
 inline constexpr Clock::Duration kRetryPause = std::chrono::milliseconds(40);
