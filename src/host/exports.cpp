@@ -4,9 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "host/addresses.h"
 #include "host/host_replies.h"
 #include "host/local_share.h"
+#include "host/private_file.h"
+#include "host/request_entry.h"
+#include "host/share_settings.h"
 
 namespace {
 
@@ -55,4 +61,15 @@ ORVIX_HOST_API void host_stop() noexcept { host::LocalShare::instance().stop(); 
 
 ORVIX_HOST_API void host_display_changed() noexcept {
   host::LocalShare::instance().displayChanged();
+}
+
+// The share settings: mode 0 an input buffer, mode 1 a "read" or "save" request (the buffer
+// is the library's from then on), mode 2 frees the reply.
+ORVIX_HOST_API std::uint8_t* vl_settings(std::int32_t mode, std::uint8_t* buffer,
+                                         std::size_t length) noexcept {
+  return host::runRequestEntry(mode, buffer, length, [](std::string_view request) {
+    std::vector<std::string> ips;
+    for (auto& address : host::localAddresses()) ips.push_back(std::move(address.text));
+    return host::answerSettingsRequest(request, host::libraryDataFolder(), ips);
+  });
 }

@@ -22,6 +22,11 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "temp_folder.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -275,9 +280,58 @@ TEST(HostLibrary, ExportsItsEntriesByName) {
   ASSERT_NE(lib.handle, nullptr) << dlerror();
   for (const char* name :
        {"host_list", "host_monitors", "host_addresses", "host_free", "host_start",
-        "host_start_monitor", "host_active", "host_stop", "host_display_changed"}) {
+        "host_start_monitor", "host_active", "host_stop", "host_display_changed", "vl_settings"}) {
     EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
   }
+}
+
+// One request through vl_settings as the application makes it: a buffer of the library's,
+// the request copied in, the run (the buffer is the library's from then on), the free.
+nlohmann::json settingsRequest(const Library& lib, const std::string& request) {
+  using Entry = std::uint8_t* (*)(std::int32_t, std::uint8_t*, std::size_t);
+  const auto entry = lib.entry<Entry>("vl_settings");
+  std::uint8_t* buffer = entry(0, nullptr, request.size());
+  EXPECT_NE(buffer, nullptr);
+  if (buffer == nullptr) return nullptr;
+  std::memcpy(buffer, request.data(), request.size());
+  std::uint8_t* reply = entry(1, buffer, request.size());
+  EXPECT_NE(reply, nullptr);
+  if (reply == nullptr) return nullptr;
+  nlohmann::json answer = nlohmann::json::parse(reinterpret_cast<char*>(reply), nullptr, false);
+  EXPECT_EQ(entry(2, reply, 0), nullptr);
+  return answer;
+}
+
+TEST(HostLibrary, KeepsShareSettingsInTheUsersDataFolder) {
+  hosttest::TempFolder home;
+  const char* saved = std::getenv("HOME");
+  const std::string saved_home = saved != nullptr ? saved : "";
+  ::setenv("HOME", home.path().c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("LOCALAPPDATA");
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+
+  EXPECT_EQ(settingsRequest(lib, R"({"op":"read"})")["fixed"], false);
+  const std::string password = "a long fixed password";
+  const nlohmann::json saved_record = settingsRequest(
+      lib, R"({"op":"save","port":23000,"autoPort":false,"password":")" + password + "\"}");
+  EXPECT_EQ(saved_record["ok"], true);
+  EXPECT_EQ(saved_record["port"], 23000);
+  EXPECT_EQ(saved_record["fixed"], true);
+  const nlohmann::json read = settingsRequest(lib, R"({"op":"read"})");
+  EXPECT_EQ(read, saved_record);
+  EXPECT_FALSE(read.contains("password"));
+
+  const std::string file = home.path() + "/.local/share/velmora/share-settings.json";
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  std::ifstream in(file);
+  const std::string content{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(content.find(password), std::string::npos);
+  EXPECT_NE(content.find("23000"), std::string::npos);
+  ::setenv("HOME", saved_home.c_str(), 1);
 }
 
 }  // namespace
