@@ -53,6 +53,13 @@ ORVIX_HOST_API char* host_start_monitor(std::uint64_t key, std::uint32_t) noexce
   return started(host::LocalShare::instance().startMonitor(key));
 }
 
+// Adds the text clipboard to the running share.
+ORVIX_HOST_API char* host_clipboard() noexcept {
+  const auto allowed = host::LocalShare::instance().allowClipboard();
+  if (!allowed) return reply(host::failureReply(host::code(allowed.error())));
+  return reply(R"({"ok":true})");
+}
+
 ORVIX_HOST_API std::int32_t host_active() noexcept {
   return host::LocalShare::instance().active() ? 1 : 0;
 }

@@ -21,6 +21,8 @@ std::string_view code(ShareError e) {
       return "no_random";
     case ShareError::shortcut_busy:
       return "shortcut_busy";
+    case ShareError::not_sharing:
+      return "not_sharing";
   }
   return "listen_failed";
 }
@@ -85,6 +87,18 @@ bool LocalShare::active() const {
   return server_ != nullptr;
 }
 
+result::Result<void, ShareError> LocalShare::allowClipboard() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (server_ == nullptr) return ShareError::not_sharing;
+  clipboard_ = true;
+  return {};
+}
+
+bool LocalShare::clipboardAllowed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return clipboard_;
+}
+
 void LocalShare::displayChanged() {
   bool ended = false;
   {
@@ -103,6 +117,7 @@ void LocalShare::stop() {
     server = std::move(server_);
     source = std::move(source_);
     key = std::move(stopKey_);
+    clipboard_ = false;
   }
   server.reset();  // every connection closes before the source goes
   source.reset();

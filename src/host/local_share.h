@@ -25,6 +25,7 @@ enum class ShareError : std::uint8_t {
   listen_failed,      // no port to listen on
   no_random,          // the system's random source failed
   shortcut_busy,      // another program holds the emergency-stop key
+  not_sharing,        // no share runs
 };
 
 std::string_view code(ShareError e);
@@ -44,6 +45,9 @@ class LocalShare {
                                                 bool stopKey = true);
 
   bool active() const;
+  // Lets the running share's viewers read and set the text clipboard, until it ends.
+  result::Result<void, ShareError> allowClipboard();
+  bool clipboardAllowed() const;
   void stop();
   // The displays changed: a share whose monitor or window is gone ends.
   void displayChanged();
@@ -55,6 +59,7 @@ class LocalShare {
   std::unique_ptr<x11::StopKey> stopKey_;
   std::unique_ptr<FrameSource> source_;
   std::unique_ptr<ViewerServer> server_;
+  bool clipboard_ = false;
 };
 
 }  // namespace host

@@ -133,6 +133,8 @@ TEST(HostLibrary, SharesAMonitorUntilStopped) {
     return reply;
   };
 
+  const nlohmann::json not_sharing = {{"ok", false}, {"error", "not_sharing"}};
+  EXPECT_EQ(lib.call("host_clipboard"), not_sharing);
   const nlohmann::json monitors = lib.call("host_monitors");
   const std::uint64_t key = monitors["monitors"][0]["key"];
   const nlohmann::json started = answer(lib.entry<StartMonitor>("host_start_monitor")(key, 0));
@@ -143,6 +145,7 @@ TEST(HostLibrary, SharesAMonitorUntilStopped) {
       std::regex_match(uri, parts, std::regex("orvix://127\\.0\\.0\\.1:([0-9]+)#([0-9a-f]{64})")))
       << uri;
   EXPECT_EQ(lib.entry<Active>("host_active")(), 1);
+  EXPECT_EQ(lib.call("host_clipboard"), nlohmann::json({{"ok", true}}));
 
   const auto port = static_cast<std::uint16_t>(std::stoi(parts[1]));
   const std::string frame =
@@ -155,6 +158,7 @@ TEST(HostLibrary, SharesAMonitorUntilStopped) {
   lib.entry<Stop>("host_stop")();
   EXPECT_EQ(lib.entry<Active>("host_active")(), 0);
   EXPECT_EQ(askOnce(port, "{}\n"), "");  // nobody listens any more
+  EXPECT_EQ(lib.call("host_clipboard"), not_sharing);
 
   EXPECT_EQ(answer(lib.entry<Start>("host_start")(0x7FFFFFFF, 0, 0))["error"], "window_not_listed");
   EXPECT_EQ(answer(lib.entry<Start>("host_start")(1, 2, 0))["error"], "unsupported_mode");
@@ -278,9 +282,9 @@ TEST(HostLibrary, TheStopKeyEndsTheShare) {
 TEST(HostLibrary, ExportsItsEntriesByName) {
   Library lib;
   ASSERT_NE(lib.handle, nullptr) << dlerror();
-  for (const char* name :
-       {"host_list", "host_monitors", "host_addresses", "host_free", "host_start",
-        "host_start_monitor", "host_active", "host_stop", "host_display_changed", "vl_settings"}) {
+  for (const char* name : {"host_list", "host_monitors", "host_addresses", "host_free",
+                           "host_start", "host_start_monitor", "host_active", "host_stop",
+                           "host_display_changed", "host_clipboard", "vl_settings"}) {
     EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
   }
 }
