@@ -39,7 +39,12 @@ bool absolute(const char* value) { return value != nullptr && value[0] == '/'; }
 bool makeFolders(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    // A read-only file system may refuse even to make a folder that exists already.
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST &&
+        !(::stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+      return false;
+    }
     if (slash == std::string::npos) return true;
   }
 }
