@@ -1,0 +1,309 @@
+#include "app/viewer/ui/image_area.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "app/viewer/remote_key.h"
+#include "app/viewer/viewer_state.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr int kMouseId = 0;           // the one mouse pointer's id in the input queue
+constexpr double kWheelNotch = 120;   // Qt's angle delta of one wheel notch
+constexpr double kNotchPixels = 100;  // what one notch scrolls, in pixels (down positive)
+const QColor kBackground(0x0B, 0x13, 0x1E);
+
+// The tinted layer of the status overlay (the last picture stays faintly visible).
+class TintLayer final : public QWidget {
+ public:
+  explicit TintLayer(QWidget* parent) : QWidget(parent) {
+    setAccessibleName(QStringLiteral("status"));
+  }
+  void setTint(std::uint32_t rgb, double opacity) {
+    tint_ = QColor::fromRgb(rgb);
+    tint_.setAlphaF(static_cast<float>(opacity));
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), tint_);
+  }
+
+ private:
+  QColor tint_;
+};
+
+QCursor cursorOf(const RemoteCursor& cursor) {
+  const QImage image(cursor.rgba().data(), cursor.width(), cursor.height(), cursor.width() * 4,
+                     QImage::Format_RGBA8888);
+  return QCursor(QPixmap::fromImage(image.copy()), cursor.hotX(), cursor.hotY());
+}
+
+Qt::CursorShape shapeOf(PointerShape shape) {
+  switch (shape) {
+    case PointerShape::arrow:
+      return Qt::ArrowCursor;
+    case PointerShape::pointingHand:
+      return Qt::PointingHandCursor;
+    case PointerShape::openHand:
+      return Qt::OpenHandCursor;
+  }
+  return Qt::ArrowCursor;
+}
+
+}  // namespace
+
+ImageArea::ImageArea(detail::OrvixViewerState& state, DesktopCalls& desktop, QWidget* parent)
+    : QWidget(parent), state_(state), desktop_(desktop) {
+  setAccessibleName(QStringLiteral("remote picture"));
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+
+  auto* tint = new TintLayer(this);
+  overlay_ = tint;
+  auto* column = new QVBoxLayout(overlay_);
+  column->addStretch();
+  overlayIcon_ = new QLabel(overlay_);
+  overlayIcon_->setAlignment(Qt::AlignCenter);
+  overlayIcon_->setPixmap(style()->standardIcon(QStyle::SP_MediaPause).pixmap(32, 32));
+  overlayIcon_->setAccessibleName(QStringLiteral("paused"));
+  column->addWidget(overlayIcon_, 0, Qt::AlignHCenter);
+  spinner_ = new QProgressBar(overlay_);
+  spinner_->setRange(0, 0);  // busy
+  spinner_->setTextVisible(false);
+  spinner_->setFixedWidth(120);
+  column->addWidget(spinner_, 0, Qt::AlignHCenter);
+  overlayText_ = new QLabel(overlay_);
+  overlayText_->setTextFormat(Qt::PlainText);  // error texts come from outside
+  overlayText_->setAlignment(Qt::AlignCenter);
+  overlayText_->setWordWrap(true);
+  overlayText_->setStyleSheet(QStringLiteral("color: white;"));
+  column->addWidget(overlayText_);
+  replaceInvite_ = new QPushButton(overlay_);
+  connect(replaceInvite_, &QPushButton::clicked, this, [this] {
+    if (const auto run = desktop_.replaceInvite()) run();
+  });
+  column->addWidget(replaceInvite_, 0, Qt::AlignHCenter);
+  column->addStretch();
+  overlay_->hide();
+
+  notice_ = new QLabel(this);
+  notice_->setTextFormat(Qt::PlainText);
+  notice_->setAlignment(Qt::AlignCenter);
+  notice_->setStyleSheet(
+      QStringLiteral("background: rgba(0, 0, 0, 190); color: white; padding: 6px 12px;"));
+  notice_->hide();
+}
+
+ViewInputs ImageArea::inputs() const { return state_.viewInputs(); }
+
+std::optional<QPointF> ImageArea::map(QPointF position, bool clamp) const {
+  return mapPoint(inputs(), state_.control(), position, clamp);
+}
+
+Gestures ImageArea::currentGestures() const {
+  const ViewInputs in = inputs();
+  const RemoteInput& input = state_.input();
+  return gestures(state_.control(), input.desktop(), input.instant(),
+                  imageLargerThanView(in.image, in.view, in.zoom, in.ratio));
+}
+
+void ImageArea::syncView() {
+  const ViewInputs in = inputs();
+  const QSizeF size = QSizeF(this->size());
+  if (in.view != size || in.ratio != devicePixelRatioF()) {
+    state_.setView(size, devicePixelRatioF());
+    update();
+  }
+}
+
+void ImageArea::refresh() {
+  const QImage image = state_.image();
+  const ViewInputs in = inputs();
+  if (image.cacheKey() != paintedKey_ || in.zoom != painted_.zoom || in.pan != painted_.pan ||
+      in.ratio != painted_.ratio || in.view != painted_.view)
+    update();
+  if (image.isNull()) painter_.clear();
+
+  const StatusOverlay overlay = state_.overlay();
+  overlay_->setVisible(overlay.shown);
+  if (overlay.shown) {
+    static_cast<TintLayer*>(overlay_)->setTint(overlay.tint, overlay.opacity);
+    overlayIcon_->setVisible(overlay.pauseIcon);
+    spinner_->setVisible(!overlay.pauseIcon);
+    overlayText_->setText(overlay.text);
+    replaceInvite_->setVisible(overlay.replaceInviteShown);
+    replaceInvite_->setText(overlay.replaceInviteText);
+  }
+
+  const std::optional<QString>& text = state_.notice() ? state_.notice() : state_.message();
+  notice_->setVisible(text.has_value());
+  if (text) {
+    notice_->setText(*text);
+    layoutOverlay();
+    notice_->raise();
+  }
+  if (lastPointer_) updatePointer(*lastPointer_);
+}
+
+void ImageArea::layoutOverlay() {
+  overlay_->setGeometry(rect());
+  notice_->adjustSize();
+  const int width = std::min(notice_->width(), std::max(0, this->width() - 24));
+  notice_->setGeometry((this->width() - width) / 2, this->height() - notice_->height() - 16, width,
+                       notice_->height());
+}
+
+void ImageArea::paintEvent(QPaintEvent*) {
+  syncView();
+  QPainter painter(this);
+  painter.fillRect(rect(), kBackground);
+  const QImage image = state_.image();
+  painted_ = inputs();
+  paintedKey_ = image.cacheKey();
+  if (image.isNull()) return;
+  painter_.paint(painter, image, painted_);
+  painter.end();
+  state_.framePainted();
+}
+
+void ImageArea::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  syncView();
+  layoutOverlay();
+}
+
+void ImageArea::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  syncView();
+}
+
+void ImageArea::updatePointer(QPointF position) {
+  const ViewInputs in = inputs();
+  const RemoteInput& input = state_.input();
+  const OrvixFrame* frame = state_.shownFrame();
+  const bool hasImage = !state_.image().isNull();
+  if (remoteCursorShown(state_.control(), input.desktop(), frame && frame->cursor, hasImage)) {
+    const std::optional<Placement> at = place(in);
+    if (at && at->target.intersected(QRectF(rect())).contains(position)) {
+      if (frame->cursor != cursorSource_) {
+        cursorSource_ = frame->cursor;
+        remoteCursor_ = cursorOf(*frame->cursor);
+      }
+      setCursor(remoteCursor_);
+      return;
+    }
+  }
+  const bool larger = imageLargerThanView(in.image, in.view, in.zoom, in.ratio);
+  setCursor(shapeOf(pointerShape(state_.control(), input.desktop(), larger)));
+}
+
+void ImageArea::mousePressEvent(QMouseEvent* event) {
+  const QPointF at = event->position();
+  const Gestures g = currentGestures();
+  pressButton_ = event->button();
+  pressPos_ = at;
+  lastDragPos_ = at;
+  dragging_ = false;
+  livePressed_ = false;
+  if (g.livePointer && event->buttons() == Qt::LeftButton) {
+    if (const std::optional<QPointF> point = map(at)) {
+      livePressed_ = true;
+      state_.press(kMouseId, point);
+    }
+  }
+  event->accept();
+}
+
+void ImageArea::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF at = event->position();
+  lastPointer_ = at;
+  updatePointer(at);
+  const Gestures g = currentGestures();
+  if (event->buttons() == Qt::NoButton) {
+    if (g.hover)
+      if (const std::optional<QPointF> point = map(at)) state_.hover(point);
+    return;
+  }
+  if (livePressed_) {
+    state_.motion(kMouseId, map(at, true));
+    return;
+  }
+  if (pressButton_ != Qt::LeftButton) return;
+  if (!dragging_ && (at - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+    dragging_ = true;
+    if (g.wholeDrag) state_.dragStart(map(pressPos_));
+  }
+  if (dragging_ && g.panDrag) {
+    state_.dragView(at - lastDragPos_);
+    lastDragPos_ = at;
+  }
+}
+
+void ImageArea::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != pressButton_) return;
+  const QPointF at = event->position();
+  const Gestures g = currentGestures();
+  pressButton_ = Qt::NoButton;
+  if (livePressed_) {
+    livePressed_ = false;
+    state_.release(kMouseId, map(at));
+    return;
+  }
+  if (dragging_) {
+    dragging_ = false;
+    if (g.wholeDrag) state_.dragEnd(map(at));
+    return;
+  }
+  if (event->button() == Qt::LeftButton && g.primaryTap) state_.tap(map(at));
+  if (event->button() == Qt::RightButton && g.secondaryTap) state_.tap(map(at), true);
+}
+
+void ImageArea::wheelEvent(QWheelEvent* event) {
+  const double dy = -event->angleDelta().y() / kWheelNotch * kNotchPixels;
+  if (dy != 0) state_.scroll(map(event->position()), dy);
+  event->accept();
+}
+
+void ImageArea::keyPressEvent(QKeyEvent* event) {
+  if (state_.key(remoteKeyEvent(*event)) == KeyResult::handled)
+    event->accept();
+  else
+    event->ignore();  // on to the screen's shortcuts
+}
+
+void ImageArea::keyReleaseEvent(QKeyEvent* event) {
+  if (state_.key(remoteKeyEvent(*event)) == KeyResult::handled)
+    event->accept();
+  else
+    event->ignore();
+}
+
+void ImageArea::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  if (dragging_ && currentGestures().wholeDrag) state_.dragCancel();
+  dragging_ = false;
+  livePressed_ = false;
+  pressButton_ = Qt::NoButton;
+  state_.cancelPointer();
+}
+
+bool ImageArea::focusNextPrevChild(bool) { return false; }
+
+}  // namespace viewer

@@ -1,0 +1,93 @@
+// ImageArea: the viewer screen's image area. It paints the state's picture with the
+// PicturePainter, shows the status overlay and the floating notice, gives the pointer its
+// shape (the remote cursor's over the picture when the state asks for it), and forwards
+// pointer, wheel and key events, mapped to remote image pixels with mapPoint, to the
+// state's input operations. Key events the state leaves unhandled go on to the parent
+// (the screen's shortcuts). It holds the keyboard focus node of the screen; losing the
+// focus cancels a held pointer.
+//
+// Owned by OrvixViewer; the state it reads must outlive it. UI thread only.
+#pragma once
+
+#include <optional>
+
+#include <QCursor>
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+
+#include "app/viewer/cursor_native.h"
+#include "app/viewer/view_bars.h"
+#include "app/viewer/view_geometry.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace viewer {
+
+namespace detail {
+class OrvixViewerState;
+}
+
+class DesktopCalls;
+
+class ImageArea : public QWidget {
+  Q_OBJECT
+
+ public:
+  ImageArea(detail::OrvixViewerState& state, DesktopCalls& desktop, QWidget* parent = nullptr);
+
+  // After every state update: repaints when the picture, zoom, pan or ratio changed,
+  // updates the overlay, the notice and the pointer shape.
+  void refresh();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  // Tab and Backtab are remote keys here, not focus moves.
+  bool focusNextPrevChild(bool next) override;
+
+ private:
+  ViewInputs inputs() const;
+  std::optional<QPointF> map(QPointF position, bool clamp = false) const;
+  Gestures currentGestures() const;
+  void syncView();
+  void updatePointer(QPointF position);
+  void layoutOverlay();
+
+  detail::OrvixViewerState& state_;
+  DesktopCalls& desktop_;
+  PicturePainter painter_;
+  // What the last paint showed: a repaint is due when any of it differs.
+  qint64 paintedKey_ = 0;
+  ViewInputs painted_;
+
+  QWidget* overlay_ = nullptr;
+  QLabel* overlayIcon_ = nullptr;
+  QProgressBar* spinner_ = nullptr;
+  QLabel* overlayText_ = nullptr;
+  QPushButton* replaceInvite_ = nullptr;
+  QLabel* notice_ = nullptr;
+
+  // The pointer gesture under way.
+  Qt::MouseButton pressButton_ = Qt::NoButton;
+  QPointF pressPos_;
+  QPointF lastDragPos_;
+  bool dragging_ = false;
+  bool livePressed_ = false;
+  std::optional<QPointF> lastPointer_;
+
+  RemoteCursorPtr cursorSource_;
+  QCursor remoteCursor_;
+};
+
+}  // namespace viewer

@@ -1,0 +1,339 @@
+#include "app/viewer/ui/viewer_bars.h"
+
+#include <QAction>
+#include <QFont>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+
+#include "app/viewer/view_bars.h"
+#include "app/viewer/viewer_state.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr int kTitleShare = 3;  // the title takes at most a third of the bar
+
+QLabel* plainLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);  // remote texts are never markup
+  return label;
+}
+
+// Buttons keep the keyboard focus on the image area when clicked; Tab still reaches them.
+QToolButton* textButton(QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setFocusPolicy(Qt::TabFocus);
+  button->setAutoRaise(true);
+  return button;
+}
+
+// An icon button; its tooltip is also its accessible name.
+QToolButton* iconButton(QWidget* parent, QStyle::StandardPixmap icon) {
+  QToolButton* button = textButton(parent);
+  button->setIcon(parent->style()->standardIcon(icon));
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  return button;
+}
+
+void setTip(QToolButton* button, const QString& tip) {
+  button->setToolTip(tip);
+  button->setText(tip);  // the icon-only style hides the text; accessibility reads it
+  button->setAccessibleName(tip);
+}
+
+QWidget* gap(QWidget* parent, QHBoxLayout* row, bool flexible) {
+  auto* widget = new QWidget(parent);
+  widget->setSizePolicy(flexible ? QSizePolicy::Expanding : QSizePolicy::Fixed,
+                        QSizePolicy::Preferred);
+  row->addWidget(widget, flexible ? 1 : 0);
+  return widget;
+}
+
+}  // namespace
+
+// --- Top bar -----------------------------------------------------------------------------
+
+ViewerTopBar::ViewerTopBar(detail::OrvixViewerState& state, QWidget* parent)
+    : QWidget(parent), state_(state) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 0, 12, 0);
+  row->setSpacing(6);
+
+  product_ = plainLabel(this);
+  QFont bold = product_->font();
+  bold.setBold(true);
+  product_->setFont(bold);
+  row->addWidget(product_);
+  divider_ = new QFrame(this);
+  divider_->setFrameShape(QFrame::VLine);
+  row->addWidget(divider_);
+  title_ = plainLabel(this);
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(title_, 1);
+
+  imeSwitch_ = iconButton(this, QStyle::SP_BrowserReload);
+  connect(imeSwitch_, &QToolButton::clicked, this, [this] {
+    state_.switchIme();
+    emit refocus();
+  });
+  row->addWidget(imeSwitch_);
+  keysMode_ = textButton(this);
+  connect(keysMode_, &QToolButton::clicked, this, [this] {
+    state_.setMacKeys(!state_.input().macKeys());
+    emit refocus();
+  });
+  row->addWidget(keysMode_);
+  appSwitch_ = iconButton(this, QStyle::SP_ArrowRight);
+  connect(appSwitch_, &QToolButton::clicked, this, [this] {
+    state_.shortcut("tab");
+    emit refocus();
+  });
+  row->addWidget(appSwitch_);
+  control_ = textButton(this);
+  control_->setCheckable(true);  // checked (inverted colours) while control is on
+  connect(control_, &QToolButton::clicked, this, [this] {
+    state_.toggleControl();
+    render(width());
+  });
+  row->addWidget(control_);
+  readOnly_ = plainLabel(this);
+  row->addWidget(readOnly_);
+  flexGap_ = gap(this, row, true);
+  fixedGap_ = gap(this, row, false);
+
+  resolution_ = textButton(this);
+  resolution_->setText(QStringLiteral("分辨率"));
+  resolution_->setPopupMode(QToolButton::InstantPopup);
+  resolutionMenu_ = new QMenu(resolution_);
+  resolution_->setMenu(resolutionMenu_);
+  connect(resolutionMenu_, &QMenu::aboutToShow, this, &ViewerTopBar::fillResolutionMenu);
+  row->addWidget(resolution_);
+
+  for (int level = 0; level < 3; ++level) {
+    QToolButton* button = textButton(this);
+    button->setCheckable(true);  // the current level is checked
+    connect(button, &QToolButton::clicked, this, [this, level] {
+      state_.zoom(level);
+      render(width());
+    });
+    row->addWidget(button);
+    zoom_[static_cast<std::size_t>(level)] = button;
+  }
+  pauseGap_ = gap(this, row, false);
+  pause_ = iconButton(this, QStyle::SP_MediaPause);
+  connect(pause_, &QToolButton::clicked, this, [this] { state_.toggle(); });
+  row->addWidget(pause_);
+}
+
+void ViewerTopBar::render(int width) {
+  const TopBar bar = topBar(state_.barFacts(width));
+  setFixedHeight(bar.height);
+
+  product_->setVisible(bar.brandShown);
+  divider_->setVisible(bar.brandShown);
+  title_->setVisible(bar.brandShown);
+  if (bar.brandShown) {
+    product_->setText(bar.productName);
+    const QString elided =
+        title_->fontMetrics().elidedText(bar.title, Qt::ElideRight, width / kTitleShare);
+    title_->setText(elided);
+    title_->setToolTip(bar.title);
+    title_->setAccessibleName(bar.title);
+  }
+
+  imeSwitch_->setVisible(bar.imeSwitchShown);
+  setTip(imeSwitch_, bar.imeSwitchTooltip);
+  keysMode_->setVisible(bar.keysModeShown);
+  keysMode_->setText(bar.keysModeText);
+  keysMode_->setToolTip(bar.keysModeTooltip);
+  appSwitch_->setVisible(bar.appSwitchShown);
+  setTip(appSwitch_, bar.appSwitchTooltip);
+
+  control_->setVisible(bar.controlButtonShown);
+  readOnly_->setVisible(!bar.controlButtonShown);
+  if (bar.controlButtonShown) {
+    control_->setText(bar.controlText);
+    control_->setChecked(bar.controlInverted);
+  } else {
+    readOnly_->setText(bar.controlText);
+  }
+  flexGap_->setVisible(bar.flexibleGap);
+  fixedGap_->setVisible(!bar.flexibleGap);
+  fixedGap_->setFixedWidth(bar.gap);
+
+  resolution_->setVisible(bar.resolutionMenuShown);
+  for (std::size_t i = 0; i < zoom_.size(); ++i) {
+    const ZoomButton& z = bar.zoom[i];
+    QToolButton* button = zoom_[i];
+    button->setVisible(bar.zoomShown);
+    button->setText(bar.keyNameShown ? z.label + QStringLiteral(" ") + z.keyName : z.label);
+    button->setToolTip(z.tooltip);
+    button->setChecked(z.highlighted);
+    button->setFixedSize(bar.zoomButtonSize);
+  }
+  pauseGap_->setFixedWidth(bar.pauseGap);
+  pause_->setIcon(
+      style()->standardIcon(bar.pauseShowsPlay ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+  setTip(pause_, bar.pauseTooltip);
+}
+
+void ViewerTopBar::fillResolutionMenu() {
+  resolutionMenu_->clear();
+  const OrvixFrame* frame = state_.shownFrame();
+  if (!frame || !frame->displayModes) return;
+  const QImage image = state_.image();
+  menuModel_.emplace(
+      *frame->displayModes, image.width(), image.height(), state_.control() && frame->desktop,
+      state_.wantedQuality(), [this](int cap) { state_.setQuality(cap); },
+      [this](std::optional<DisplayMode> mode) { state_.setMode(std::move(mode)); });
+  ResolutionMenuModel::Size pixels;
+  if (const QScreen* screen = this->screen()) {
+    const QSizeF size = QSizeF(screen->size()) * screen->devicePixelRatio();
+    pixels = {size.width(), size.height()};
+  }
+  const QSize window = this->window()->size();
+  const ResolutionMenuModel::Size windowSize{static_cast<double>(window.width()),
+                                             static_cast<double>(window.height())};
+  for (const MenuItem& item : menuModel_->items(pixels, windowSize)) {
+    const QString label = QString::fromStdString(item.label);
+    switch (item.kind) {
+      case MenuItem::Kind::divider:
+        resolutionMenu_->addSeparator();
+        break;
+      case MenuItem::Kind::heading: {
+        QAction* heading = resolutionMenu_->addAction(label);
+        heading->setEnabled(false);
+        break;
+      }
+      case MenuItem::Kind::choice: {
+        // The note shows at the right, where menus put key names.
+        const QString text = item.note.empty()
+                                 ? label
+                                 : label + QLatin1Char('\t') + QString::fromStdString(item.note);
+        QAction* action = resolutionMenu_->addAction(text);
+        action->setCheckable(item.selected);
+        action->setChecked(item.selected);
+        action->setEnabled(item.enabled);
+        connect(action, &QAction::triggered, this, [this, item] {
+          if (menuModel_) menuModel_->choose(item);
+        });
+        break;
+      }
+    }
+  }
+}
+
+// --- Footer ------------------------------------------------------------------------------
+
+ViewerFooter::ViewerFooter(detail::OrvixViewerState& state, QWidget* parent)
+    : QWidget(parent), state_(state) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 0, 12, 0);
+  row->setSpacing(4);
+  QFont small = font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  setFont(small);
+
+  dot_ = plainLabel(this);
+  dot_->setText(QStringLiteral("●"));
+  dot_->setAccessibleName(QStringLiteral("status"));
+  row->addWidget(dot_);
+  status_ = plainLabel(this);
+  row->addWidget(status_);
+  size_ = plainLabel(this);
+  row->addWidget(size_);
+  copyFollow_ = iconButton(this, QStyle::SP_DialogApplyButton);
+  copyFollow_->setCheckable(true);
+  connect(copyFollow_, &QToolButton::clicked, this, [this] {
+    state_.clipboard().toggleReceiveCopies();
+    render(width());
+  });
+  row->addWidget(copyFollow_);
+  clip_ = iconButton(this, QStyle::SP_FileDialogContentsView);
+  clipMenu_ = new QMenu(clip_);
+  connect(clip_, &QToolButton::clicked, this, [this] {
+    if (state_.clipboard().control().copyButton) state_.clipboard().copyReceived();
+  });
+  row->addWidget(clip_);
+  sound_ = iconButton(this, QStyle::SP_MediaVolume);
+  connect(sound_, &QToolButton::clicked, this, [this] { state_.toggleAudio(); });
+  row->addWidget(sound_);
+  scope_ = plainLabel(this);
+  row->addWidget(scope_);
+  row->addStretch(1);
+  kind_ = plainLabel(this);
+  row->addWidget(kind_);
+  controls_ = plainLabel(this);
+  row->addWidget(controls_);
+  bytes_ = plainLabel(this);
+  row->addWidget(bytes_);
+  latency_ = textButton(this);
+  connect(latency_, &QToolButton::clicked, this, [this] { state_.notice(state_.statsSummary()); });
+  row->addWidget(latency_);
+  seq_ = plainLabel(this);
+  row->addWidget(seq_);
+  about_ = iconButton(this, QStyle::SP_MessageBoxInformation);
+  connect(about_, &QToolButton::clicked, this, &ViewerFooter::aboutRequested);
+  row->addWidget(about_);
+}
+
+void ViewerFooter::render(int width) {
+  const Footer f = footer(state_.footerFacts(width));
+  setFixedHeight(f.height);
+  dot_->setStyleSheet(f.statusAmber ? QStringLiteral("color: #f0a020;")
+                                    : QStringLiteral("color: #2fbf71;"));
+  status_->setText(f.statusText);
+
+  size_->setVisible(f.frameItems);
+  size_->setText(f.sizeText);
+  copyFollow_->setVisible(f.frameItems && f.copyFollowShown);
+  setTip(copyFollow_, f.copyFollowTooltip);
+  copyFollow_->setChecked(state_.clipboard().receiveCopies());
+
+  const bool clipShown = f.frameItems && f.clipboardShown;
+  clip_->setVisible(clipShown);
+  if (clipShown) {
+    const ClipboardControl control = state_.clipboard().control();
+    setTip(clip_, control.tooltip);
+    clip_->setIcon(style()->standardIcon(control.hourglass ? QStyle::SP_BrowserReload
+                                                           : QStyle::SP_FileDialogContentsView));
+    clip_->setEnabled(control.copyButton || control.enabled);
+    clipMenu_->clear();
+    if (control.copyButton) {
+      clip_->setMenu(nullptr);
+    } else {
+      const int generation = control.generation;
+      connect(clipMenu_->addAction(control.writeItem), &QAction::triggered, this,
+              [this, generation] { state_.clipboard().request(true, generation); });
+      connect(clipMenu_->addAction(control.readItem), &QAction::triggered, this,
+              [this, generation] { state_.clipboard().request(false, generation); });
+      clip_->setMenu(clipMenu_);
+      clip_->setPopupMode(QToolButton::InstantPopup);
+    }
+  }
+  sound_->setVisible(f.frameItems && f.soundShown);
+  setTip(sound_, f.soundTooltip);
+
+  const auto show = [&](QLabel* label, const QString& text) {
+    label->setVisible(f.frameItems && !text.isEmpty());
+    label->setText(text);
+  };
+  show(scope_, f.scopeText);
+  show(kind_, f.kindText);
+  show(controls_, f.controlsText);
+  show(bytes_, f.bytesText);
+  latency_->setVisible(f.frameItems && f.latencyShown);
+  latency_->setText(f.latencyText);
+  latency_->setToolTip(state_.statsSummary());
+  show(seq_, f.seqText);
+  setTip(about_, f.aboutTooltip);
+}
+
+}  // namespace viewer

@@ -1,0 +1,91 @@
+// The viewer screen's top bar and footer as standard widgets (tool buttons, labels, a
+// menu), so that every button and text is reachable through accessibility by its visible
+// text or, for icon buttons, by their tooltip as accessible name. Each render() shows
+// what topBar() / footer() computed for the state and the width; the buttons call the
+// state's operations. Remote strings (the window title) are shown as plain text.
+//
+// Owned by OrvixViewer; the state must outlive them. UI thread only.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+
+#include <QWidget>
+
+#include "app/viewer/resolution_menu_model.h"
+
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolButton;
+
+namespace viewer {
+
+namespace detail {
+class OrvixViewerState;
+}
+
+class ViewerTopBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  ViewerTopBar(detail::OrvixViewerState& state, QWidget* parent = nullptr);
+  void render(int width);
+
+ signals:
+  // A button that acts on the remote side was used: the image area takes the focus back.
+  void refocus();
+
+ private:
+  void fillResolutionMenu();
+
+  detail::OrvixViewerState& state_;
+  QLabel* product_ = nullptr;
+  QFrame* divider_ = nullptr;
+  QLabel* title_ = nullptr;
+  QToolButton* imeSwitch_ = nullptr;
+  QToolButton* keysMode_ = nullptr;
+  QToolButton* appSwitch_ = nullptr;
+  QToolButton* control_ = nullptr;
+  QLabel* readOnly_ = nullptr;
+  QWidget* flexGap_ = nullptr;
+  QWidget* fixedGap_ = nullptr;
+  QToolButton* resolution_ = nullptr;
+  QMenu* resolutionMenu_ = nullptr;
+  std::optional<ResolutionMenuModel> menuModel_;
+  std::array<QToolButton*, 3> zoom_{};
+  QWidget* pauseGap_ = nullptr;
+  QToolButton* pause_ = nullptr;
+  QString fullTitle_;
+};
+
+class ViewerFooter : public QWidget {
+  Q_OBJECT
+
+ public:
+  ViewerFooter(detail::OrvixViewerState& state, QWidget* parent = nullptr);
+  void render(int width);
+
+ signals:
+  void aboutRequested();
+
+ private:
+  detail::OrvixViewerState& state_;
+  QLabel* dot_ = nullptr;
+  QLabel* status_ = nullptr;
+  QLabel* size_ = nullptr;
+  QToolButton* copyFollow_ = nullptr;
+  QToolButton* clip_ = nullptr;
+  QMenu* clipMenu_ = nullptr;
+  QToolButton* sound_ = nullptr;
+  QLabel* scope_ = nullptr;
+  QLabel* kind_ = nullptr;
+  QLabel* controls_ = nullptr;
+  QLabel* bytes_ = nullptr;
+  QToolButton* latency_ = nullptr;
+  QLabel* seq_ = nullptr;
+  QToolButton* about_ = nullptr;
+};
+
+}  // namespace viewer

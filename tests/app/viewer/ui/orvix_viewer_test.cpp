@@ -1,0 +1,222 @@
+// The viewer screen's widget, offscreen: against the synthetic sharing host over plain TCP
+// and TLS its image area shows the host's picture pixel for pixel at 1:1; over TLS a click
+// and a key press reach the host as input entries at the mapped remote pixel (plain TCP
+// is view only); the footer and
+// the bar choose their items by width; full screen follows the window's real state.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/net/test_hosts.h"
+#include "app/viewer/ui/orvix_viewer.h"
+#include "app/viewer/viewer_state.h"
+#include "standin/share_host.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using standin::ShareChannel;
+using standin::ShareHost;
+using viewer::Link;
+using viewer::OrvixViewer;
+using viewer::detail::OrvixViewerState;
+
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    testhost::spin(5ms);
+  }
+  return true;
+}
+
+bool anyHolds(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& line : lines)
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// The visible button of `parent` whose text is `text` (what accessibility reads).
+QToolButton* buttonNamed(QWidget* parent, const QString& text) {
+  for (QToolButton* button : parent->findChildren<QToolButton*>())
+    if (button->text() == text && button->isVisibleTo(parent)) return button;
+  return nullptr;
+}
+
+std::vector<QString> visibleTexts(QWidget* parent) {
+  std::vector<QString> texts;
+  for (QLabel* label : parent->findChildren<QLabel*>())
+    if (label->isVisibleTo(parent)) texts.push_back(label->text());
+  for (QToolButton* button : parent->findChildren<QToolButton*>())
+    if (button->isVisibleTo(parent)) texts.push_back(button->text());
+  return texts;
+}
+
+bool holds(const std::vector<QString>& texts, const QString& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// A viewer screen on the real client and clock, connected to `endpoint`.
+std::unique_ptr<OrvixViewer> liveScreen(const std::string& endpoint) {
+  viewer::TransportSettings settings;
+  settings.timeout = 3000ms;
+  settings.laneTimeout = 1000ms;
+  connection::setEndpoint(QString::fromStdString(endpoint));
+  auto screen = std::make_unique<OrvixViewer>(
+      std::make_unique<OrvixViewerState>(viewer::qtClock(), viewer::orvixSessions(settings)));
+  screen->resize(400, 300);
+  screen->show();
+  screen->state().start();
+  return screen;
+}
+
+class ViewerWidgetLive : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("ORVIX_LIB", ORVIX_WEB_PATH, 1);
+    host_ = ShareHost::start({.width = 96, .height = 64});
+    ASSERT_TRUE(host_);
+    host_->set_side_data({{"control", true}, {"desktop", true}, {"instant", true}});
+  }
+  void TearDown() override {
+    for (const std::string& v : host_->violations()) ADD_FAILURE() << v;
+  }
+
+  std::unique_ptr<ShareHost> host_;
+};
+
+TEST_F(ViewerWidgetLive, ShowsTheHostPictureAndSendsAClickAndAKeyAtTheMappedPixel) {
+  struct Case {
+    const char* name;
+    ShareChannel channel;
+  };
+  for (const Case& c :
+       {Case{"plain TCP", ShareChannel::loopback}, Case{"TLS", ShareChannel::tls}}) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<OrvixViewer> screen = liveScreen(
+        c.channel == ShareChannel::tls ? host_->tls_endpoint() : host_->loopback_endpoint());
+    OrvixViewerState& state = screen->state();
+    QWidget* area = screen->imageArea();
+    ASSERT_TRUE(spinUntil([&] { return state.link() == Link::live && !state.image().isNull(); }));
+
+    // F2 (not a remote key while control is off): 1:1.
+    QTest::keyClick(area, Qt::Key_F2);
+    ASSERT_EQ(state.zoomLevel(), viewer::kZoomOne);
+    const viewer::ViewInputs in = state.viewInputs();
+    ASSERT_EQ(in.ratio, area->devicePixelRatioF());
+    const std::optional<viewer::Placement> at = viewer::place(in);
+    ASSERT_TRUE(at);
+    ASSERT_EQ(at->deviceTarget.size(), QSizeF(96, 64));
+
+    const QImage shot = area->grab().toImage().convertToFormat(QImage::Format_RGBA8888);
+    const std::vector<std::uint8_t> rgba = host_->picture().rgba();
+    const int left = static_cast<int>(at->deviceTarget.left());
+    const int top = static_cast<int>(at->deviceTarget.top());
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y) {
+      const std::uint8_t* row = shot.constScanLine(top + y) + static_cast<std::size_t>(left) * 4;
+      for (int x = 0; x < 96; ++x)
+        for (int k = 0; k < 3; ++k)
+          if (row[x * 4 + k] != rgba[static_cast<std::size_t>((y * 96 + x) * 4 + k)]) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // The control button, found by its visible text.
+    if (c.channel == ShareChannel::loopback) {
+      // Plain TCP never carries control: the bar says read-only and has no control button.
+      EXPECT_TRUE(holds(visibleTexts(screen->topBar()), QStringLiteral("只读")));
+      EXPECT_EQ(buttonNamed(screen->topBar(), QStringLiteral("控制")), nullptr);
+      continue;
+    }
+    QToolButton* control = buttonNamed(screen->topBar(), QStringLiteral("控制"));
+    ASSERT_NE(control, nullptr);
+    control->click();
+    ASSERT_TRUE(state.control());
+
+    const QPoint click(static_cast<int>(at->target.left()) + 30,
+                       static_cast<int>(at->target.top()) + 20);
+    const std::optional<QPointF> remote = viewer::mapPoint(state.viewInputs(), true, click);
+    ASSERT_TRUE(remote);
+    QTest::mouseClick(area, Qt::LeftButton, {}, click);
+    const std::string entry =
+        "{\"kind\":\"click\",\"x\":" + std::to_string(static_cast<int>(std::floor(remote->x()))) +
+        ",\"y\":" + std::to_string(static_cast<int>(std::floor(remote->y())));
+    EXPECT_TRUE(spinUntil([&] { return anyHolds(host_->requests(c.channel), entry); })) << entry;
+
+    QTest::keyClick(area, Qt::Key_A);
+    EXPECT_TRUE(spinUntil(
+        [&] { return anyHolds(host_->requests(c.channel), R"({"kind":"text","text":"a")"); }));
+  }
+}
+
+TEST_F(ViewerWidgetLive, FooterAndBarChooseTheirItemsByWidth) {
+  const std::unique_ptr<OrvixViewer> screen = liveScreen(host_->tls_endpoint());
+  OrvixViewerState& state = screen->state();
+  ASSERT_TRUE(spinUntil([&] { return state.link() == Link::live && !state.image().isNull(); }));
+  const QString size = QStringLiteral("96 × 64");
+
+  // No events run between a resize and the reading: the frame on screen stays the same.
+  screen->resize(1000, 300);
+  const QString seq = QStringLiteral("    #%1").arg(state.shownFrame()->seq);
+  std::vector<QString> footer = visibleTexts(screen->footer());
+  EXPECT_TRUE(holds(footer, size));
+  EXPECT_TRUE(holds(footer, seq));
+  EXPECT_TRUE(holds(visibleTexts(screen->topBar()), QStringLiteral("启用控制")));
+
+  screen->resize(450, 300);
+  footer = visibleTexts(screen->footer());
+  EXPECT_TRUE(holds(footer, size));
+  EXPECT_FALSE(holds(footer, seq));  // shown only above 620
+  for (const QString& text : footer)
+    EXPECT_FALSE(text.endsWith(QStringLiteral("    ")) && text.contains(QStringLiteral("画面")))
+        << text.toStdString();  // the frame kind only above 490
+  const std::vector<QString> bar = visibleTexts(screen->topBar());
+  EXPECT_TRUE(holds(bar, QStringLiteral("控制")));
+  EXPECT_FALSE(holds(bar, QStringLiteral("Velmora")));
+}
+
+class FullscreenCalls final : public viewer::DesktopCalls {
+ public:
+  bool canFullscreen() const override { return true; }
+  void toggleFullscreen() override { ++toggles; }
+  int toggles = 0;
+};
+
+TEST(ViewerWidget, FullScreenFollowsTheWindowStateAndF11AsksTheDesktopProgram) {
+  FullscreenCalls calls;
+  QWidget window;
+  auto* screen = new OrvixViewer(
+      std::make_unique<OrvixViewerState>(viewer::qtClock(), viewer::orvixSessions(),
+                                         viewer::detail::ViewerHooks{.desktop = &calls}),
+      calls, &window);
+  window.resize(900, 500);
+  window.show();
+  EXPECT_FALSE(screen->fullscreen());
+  EXPECT_TRUE(screen->topBar()->isVisible());
+
+  // The window goes full screen without the desktop program asking (a window manager).
+  window.setWindowState(Qt::WindowFullScreen);
+  EXPECT_TRUE(screen->fullscreen());
+  EXPECT_FALSE(screen->topBar()->isVisible());
+  EXPECT_FALSE(screen->footer()->isVisible());
+  EXPECT_TRUE(screen->imageArea()->isVisible());
+  window.setWindowState(Qt::WindowNoState);
+  EXPECT_FALSE(screen->fullscreen());
+  EXPECT_TRUE(screen->footer()->isVisible());
+
+  QTest::keyClick(screen->imageArea(), Qt::Key_F11);
+  EXPECT_EQ(calls.toggles, 1);
+}
+
+}  // namespace
