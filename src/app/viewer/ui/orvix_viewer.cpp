@@ -40,6 +40,8 @@ OrvixViewer::OrvixViewer(std::unique_ptr<detail::OrvixViewerState> state, Deskto
 
 OrvixViewer::~OrvixViewer() {
   if (watchedWindow_ != nullptr && watchedWindow_ != this) watchedWindow_->removeEventFilter(this);
+  // Nothing the state still signals may reach the widgets that go below.
+  QObject::disconnect(state_.get(), nullptr, nullptr, nullptr);
   state_->end();
   // The children read the state while they go: destroy them first.
   delete bar_;

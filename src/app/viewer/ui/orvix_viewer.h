@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "app/viewer/desktop_calls.h"
@@ -63,7 +64,7 @@ class OrvixViewer : public QWidget {
   ViewerTopBar* bar_ = nullptr;
   ImageArea* image_ = nullptr;
   ViewerFooter* footer_ = nullptr;
-  QWidget* watchedWindow_ = nullptr;
+  QPointer<QWidget> watchedWindow_;  // the window whose state changes we follow
   bool fullscreen_ = false;
 };
 

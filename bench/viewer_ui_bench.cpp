@@ -1,0 +1,112 @@
+// The viewer screen's widget painting one 3840 × 2160 frame in a 1920 × 1080 window
+// (offscreen platform): fitted (below half size, so pre-scaled) and at 1:1. "new" shows a
+// new frame before every paint (the pre-scaled copy is made again), "repaint" paints the
+// same frame again. The whole image area is repainted each time, as on every new frame.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QImage>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/viewer/manual_clock.h"
+#include "app/viewer/ui/orvix_viewer.h"
+#include "app/viewer/viewer_state.h"
+
+namespace {
+
+using viewer::OrvixFrame;
+using viewer::ViewerSession;
+using viewer::detail::OrvixViewerState;
+
+QImage picture(std::uint32_t seed) {
+  QImage image(3840, 2160, QImage::Format_RGBA8888);
+  std::uint32_t state = seed;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      row[x] = (state >> 8) | 0xFF000000u;
+    }
+  }
+  return image;
+}
+
+// Answers each frame request when reply() is called.
+class HeldSession final : public ViewerSession {
+ public:
+  explicit HeldSession(FrameDone& pending) : pending_(pending) {}
+  void next(std::vector<viewer::InputEntry>, FrameDone done) override {
+    pending_ = std::move(done);
+  }
+  bool independentInput() const override { return false; }
+  void sendInput(std::uint64_t, std::vector<viewer::InputEntry>, SendDone) override {}
+  void setQuality(int) override {}
+  void setFollowCopies(bool) override {}
+  bool startAudio() override { return false; }
+  void stopAudio() override {}
+  void close() override {}
+
+ private:
+  FrameDone& pending_;
+};
+
+void paint(benchmark::State& state, int zoom, bool newFrame) {
+  viewer::ManualClock clock;
+  ViewerSession::FrameDone pending;
+  viewer::OrvixViewer screen(std::make_unique<OrvixViewerState>(
+      clock, [&] { return std::make_unique<HeldSession>(pending); }));
+  screen.resize(1920, 1080);
+  screen.show();
+  screen.state().start();
+  const QImage pictures[2] = {picture(1), picture(2)};
+  std::uint64_t seq = 0;
+  const auto show = [&] {
+    clock.advance(100);  // the next request goes out
+    OrvixFrame frame;
+    frame.seq = ++seq;
+    frame.kind = QStringLiteral("full");
+    frame.desktop = true;
+    frame.image = pictures[seq % 2];
+    if (pending) std::exchange(pending, nullptr)(std::move(frame));
+  };
+  show();
+  screen.state().zoom(zoom);
+  QCoreApplication::processEvents();  // the window is exposed
+  QWidget* area = screen.imageArea();
+  if (screen.state().image().isNull() || !area->isVisible()) {
+    state.SkipWithError("no frame on screen");
+    return;
+  }
+  for (auto _ : state) {
+    if (newFrame) show();
+    area->repaint();
+  }
+  state.SetLabel(zoom == 0 ? "fit, prescaled" : "1:1");
+}
+
+void BM_WidgetFitNew(benchmark::State& s) { paint(s, viewer::kZoomFit, true); }
+void BM_WidgetFitRepaint(benchmark::State& s) { paint(s, viewer::kZoomFit, false); }
+void BM_WidgetOneToOneNew(benchmark::State& s) { paint(s, viewer::kZoomOne, true); }
+void BM_WidgetOneToOneRepaint(benchmark::State& s) { paint(s, viewer::kZoomOne, false); }
+
+BENCHMARK(BM_WidgetFitNew)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WidgetFitRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WidgetOneToOneNew)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WidgetOneToOneRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
