@@ -30,7 +30,7 @@ const QColor kBackground(0x0B, 0x13, 0x1E);
 class TintLayer final : public QWidget {
  public:
   explicit TintLayer(QWidget* parent) : QWidget(parent) {
-    setAccessibleName(QStringLiteral("status"));
+    setAccessibleName(QStringLiteral("连接状态"));
   }
   void setTint(std::uint32_t rgb, double opacity) {
     tint_ = QColor::fromRgb(rgb);
@@ -70,7 +70,7 @@ Qt::CursorShape shapeOf(PointerShape shape) {
 
 ImageArea::ImageArea(detail::OrvixViewerState& state, DesktopCalls& desktop, QWidget* parent)
     : QWidget(parent), state_(state), desktop_(desktop) {
-  setAccessibleName(QStringLiteral("remote picture"));
+  setAccessibleName(QStringLiteral("远程画面"));
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -82,7 +82,7 @@ ImageArea::ImageArea(detail::OrvixViewerState& state, DesktopCalls& desktop, QWi
   overlayIcon_ = new QLabel(overlay_);
   overlayIcon_->setAlignment(Qt::AlignCenter);
   overlayIcon_->setPixmap(style()->standardIcon(QStyle::SP_MediaPause).pixmap(32, 32));
-  overlayIcon_->setAccessibleName(QStringLiteral("paused"));
+  overlayIcon_->setAccessibleName(QStringLiteral("已暂停"));
   column->addWidget(overlayIcon_, 0, Qt::AlignHCenter);
   spinner_ = new QProgressBar(overlay_);
   spinner_->setRange(0, 0);  // busy

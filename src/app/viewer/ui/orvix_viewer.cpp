@@ -15,7 +15,7 @@ namespace viewer {
 OrvixViewer::OrvixViewer(std::unique_ptr<detail::OrvixViewerState> state, DesktopCalls& desktop,
                          QWidget* parent)
     : QWidget(parent), state_(std::move(state)), desktop_(desktop) {
-  setAccessibleName(QStringLiteral("Velmora viewer"));
+  setAccessibleName(QStringLiteral("Velmora 远程查看"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

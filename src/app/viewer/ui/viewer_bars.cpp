@@ -243,7 +243,7 @@ ViewerFooter::ViewerFooter(detail::OrvixViewerState& state, QWidget* parent)
 
   dot_ = plainLabel(this);
   dot_->setText(QStringLiteral("●"));
-  dot_->setAccessibleName(QStringLiteral("status"));
+  dot_->setAccessibleName(QStringLiteral("状态"));
   row->addWidget(dot_);
   status_ = plainLabel(this);
   row->addWidget(status_);
