@@ -1,7 +1,7 @@
 // The viewer screen's widget painting one 3840 × 2160 frame in a 1920 × 1080 window
 // (offscreen platform): fitted (below half size, so pre-scaled) and at 1:1. "new" shows a
 // new frame before every paint (the pre-scaled copy is made again), "repaint" paints the
-// same frame again. The whole image area is repainted each time, as on every new frame.
+// same frame again. The frames are full frames, so the whole image area is repainted.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

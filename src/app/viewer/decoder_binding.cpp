@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace viewer {
 
@@ -78,7 +79,10 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   std::uint8_t* buffer = exports_->prepare(packet.length());
   if (buffer == nullptr) return ViewerError::format(ErrorCode::invalid_input);
   packet.copyInto(reinterpret_cast<char*>(buffer), packet.length());
-  if (libraryCalls != libraryCalls_) images_.changedEverything();
+  const bool shared = libraryCalls != libraryCalls_;  // another binding used the library
+  if (shared) images_.changedEverything();
+  // Until a picture goes out, the last one handed out is no base for this frame's changes.
+  const std::optional<std::uint64_t> lastPicture = std::exchange(pictureSeq_, std::nullopt);
   const std::uint32_t status = exports_->decode();
   libraryCalls_ = ++libraryCalls;
   const std::string_view meta(reinterpret_cast<const char*>(exports_->metadata()),
@@ -106,8 +110,10 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   const QString kindText = QString::fromStdString(kind->get<std::string>());
   const std::uint64_t w = width->get<std::uint64_t>();
   const std::uint64_t h = height->get<std::uint64_t>();
-  noteChanges(std::string_view(reinterpret_cast<const char*>(buffer), packet.length()), kindText, w,
-              h);
+  const bool changesKnown =
+      noteChanges(std::string_view(reinterpret_cast<const char*>(buffer), packet.length()),
+                  kindText, w, h) &&
+      !shared;
 
   inputLane_.reset();
   if (secure) {
@@ -157,22 +163,31 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   if (frame.kind != QLatin1String("same")) {
     if (!bind(exports_->pixels, "pixels", missing)) return missing;
     frame.image = images_.picture(exports_->pixels(), static_cast<std::size_t>(w * h * 4), w, h);
+    if (changesKnown && lastPicture) {
+      frame.changes = changes_;
+      frame.changedSince = lastPicture;
+    }
+    pictureSeq_ = frame.seq;
+  } else {
+    pictureSeq_ = lastPicture;  // the picture stayed as it was
   }
   return frame;
 }
 
-void DecoderBinding::noteChanges(std::string_view message, const QString& kind, std::uint64_t width,
+// True when the changes were read into changes_.
+bool DecoderBinding::noteChanges(std::string_view message, const QString& kind, std::uint64_t width,
                                  std::uint64_t height) {
-  if (kind == QLatin1String("same")) return;
+  if (kind == QLatin1String("same")) return false;
   // Reading a long message costs more than copying the whole picture (4 bytes a pixel).
   const bool readable = kind == QLatin1String("patch") && width <= UINT32_MAX &&
                         height <= UINT32_MAX && message.size() <= width * height;
   if (readable && damage_.read(message, static_cast<std::uint32_t>(width),
                                static_cast<std::uint32_t>(height), changes_)) {
     images_.changed(changes_);
-  } else {
-    images_.changedEverything();
+    return true;
   }
+  images_.changedEverything();
+  return false;
 }
 
 void DecoderBinding::reset() {
@@ -183,6 +198,7 @@ void DecoderBinding::reset() {
   ViewerError missing;
   if (bind(exports_->reset, "reset", missing)) exports_->reset();
   images_.changedEverything();
+  pictureSeq_.reset();
   libraryCalls_ = ++libraryCalls;
 }
 

@@ -68,6 +68,10 @@ struct FrameFacts {
   std::optional<QString> copied;
   bool clipboard = false;
   std::optional<QString> clipText;
+  // Where this frame's picture differs from the picture of frame `changedSince` that the
+  // same binding handed out last; none when not known (take everything as changed).
+  std::optional<std::vector<ChangedRect>> changes;
+  std::optional<std::uint64_t> changedSince;
 };
 
 // One decoded reply. `image` is none for kind "same" (the client reuses its reference);
@@ -110,7 +114,7 @@ class DecoderBinding {
   template <class Fn>
   bool bind(Fn& slot, const char* name, ViewerError& error);
   // Notes for the images how the accepted frame in the input buffer changed the picture.
-  void noteChanges(std::string_view message, const QString& kind, std::uint64_t width,
+  bool noteChanges(std::string_view message, const QString& kind, std::uint64_t width,
                    std::uint64_t height);
 
   std::optional<std::string> inputLane_;
@@ -121,8 +125,9 @@ class DecoderBinding {
   CursorCache cursors_;
   FrameImages images_;
   FrameDamageReader damage_;
-  std::vector<ChangedRect> changes_;  // reused from frame to frame
-  std::uint64_t libraryCalls_ = 0;    // this thread's decode/reset count after our last one
+  std::vector<ChangedRect> changes_;         // reused from frame to frame
+  std::uint64_t libraryCalls_ = 0;           // this thread's decode/reset count after our last one
+  std::optional<std::uint64_t> pictureSeq_;  // the frame whose picture went out last
 };
 
 }  // namespace viewer

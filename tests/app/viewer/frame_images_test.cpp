@@ -244,4 +244,43 @@ TEST_F(HandedOutImages, ADecodeByAnotherClientOnTheThreadForcesAWholeCopy) {
   EXPECT_TRUE(shows(frame->image, lines.picture().rgba(), 40, 30));
 }
 
+// Each frame says where its picture differs from the last one handed out, across "same"
+// frames, and says nothing it cannot know: after the first frame, after another client's
+// decode on the thread, for a change it could not read.
+TEST_F(HandedOutImages, FramesTellWhereTheyChangedTheLastPictureHandedOut) {
+  Lines lines;
+  Replies firstReplies, secondReplies;
+  auto firstHost = testhost::PlainHost::start(answering(firstReplies));
+  auto secondHost = testhost::PlainHost::start(answering(secondReplies));
+  auto first = client(*firstHost);
+  auto second = client(*secondHost);
+  const auto next = [&] {
+    auto frame = testhost::run(first->next());
+    EXPECT_TRUE(frame.ok()) << frame.error().text();
+    return frame.ok() ? std::move(*frame) : viewer::OrvixFrame{};
+  };
+  using Rects = std::vector<viewer::ChangedRect>;
+
+  firstReplies.push(lines.full(Picture::screen(40, 30, 1)));
+  const viewer::OrvixFrame full = next();
+  EXPECT_FALSE(full.changes);
+  firstReplies.push(lines.patch({{2, 3, 4, 5}}));
+  const viewer::OrvixFrame patch = next();
+  EXPECT_EQ(patch.changes, (Rects{{2, 3, 4, 5}}));
+  EXPECT_EQ(patch.changedSince, full.seq);
+  firstReplies.push(lines.same());
+  EXPECT_FALSE(next().changes);
+  firstReplies.push(lines.png({{10, 10, 3, 3}}));
+  const viewer::OrvixFrame png = next();
+  EXPECT_EQ(png.changes, (Rects{{10, 10, 3, 3}}));
+  EXPECT_EQ(png.changedSince, patch.seq);
+
+  secondReplies.push(lines.full(Picture::screen(40, 30, 2)));
+  ASSERT_TRUE(testhost::run(second->next()).ok());
+  firstReplies.push(lines.patch({{20, 20, 4, 4}}));
+  const viewer::OrvixFrame afterOther = next();
+  EXPECT_FALSE(afterOther.changes);
+  EXPECT_TRUE(shows(afterOther.image, lines.picture().rgba(), 40, 30));
+}
+
 }  // namespace

@@ -133,15 +133,41 @@ void ImageArea::syncView() {
   }
 }
 
+bool ImageArea::sameView(const ViewInputs& a, const ViewInputs& b) {
+  return a.image == b.image && a.view == b.view && a.zoom == b.zoom && a.pan == b.pan &&
+         a.ratio == b.ratio;
+}
+
 void ImageArea::refresh() {
   const QImage image = state_.image();
+  const OrvixFrame* frame = state_.shownFrame();
   const ViewInputs in = inputs();
-  if (image.cacheKey() != paintedKey_ || in.zoom != painted_.zoom || in.pan != painted_.pan ||
-      in.ratio != painted_.ratio || in.view != painted_.view)
+  const StatusOverlay overlay = state_.overlay();
+  const bool viewKept = sameView(in, seen_) && overlay.shown == seenOverlay_;
+  if (!viewKept) {
     update();
+  } else if (image.cacheKey() != seenKey_) {
+    const std::optional<Placement> at = place(in);
+    const bool damageOnly = frame && frame->changes && seenSeq_ &&
+                            frame->changedSince == seenSeq_ && at &&
+                            at->filter == ImageFilter::none && in.zoom != kZoomFit;
+    if (damageOnly) {
+      for (const ChangedRect& r : *frame->changes)
+        update(viewRectOf(in, QRect(static_cast<int>(r.x), static_cast<int>(r.y),
+                                    static_cast<int>(r.width), static_cast<int>(r.height)))
+                   .toAlignedRect());
+    } else {
+      update();
+    }
+  }
+  seen_ = in;
+  seenOverlay_ = overlay.shown;
+  if (image.cacheKey() != seenKey_) {  // a frame without a new picture keeps the old one
+    seenKey_ = image.cacheKey();
+    seenSeq_ = frame && !image.isNull() ? std::optional<std::uint64_t>(frame->seq) : std::nullopt;
+  }
   if (image.isNull()) painter_.clear();
 
-  const StatusOverlay overlay = state_.overlay();
   overlay_->setVisible(overlay.shown);
   if (overlay.shown) {
     static_cast<TintLayer*>(overlay_)->setTint(overlay.tint, overlay.opacity);
@@ -175,10 +201,8 @@ void ImageArea::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kBackground);
   const QImage image = state_.image();
-  painted_ = inputs();
-  paintedKey_ = image.cacheKey();
   if (image.isNull()) return;
-  painter_.paint(painter, image, painted_);
+  painter_.paint(painter, image, inputs());
   painter.end();
   state_.framePainted();
 }

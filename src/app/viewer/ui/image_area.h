@@ -6,9 +6,13 @@
 // (the screen's shortcuts). It holds the keyboard focus node of the screen; losing the
 // focus cancels a held pointer.
 //
+// At 1:1 and 2x a new picture whose frame says where it changed since the picture shown
+// repaints only that part of the area; anything else repaints the whole area.
+//
 // Owned by OrvixViewer; the state it reads must outlive it. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include <QCursor>
@@ -57,6 +61,7 @@ class ImageArea : public QWidget {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  static bool sameView(const ViewInputs& a, const ViewInputs& b);
   ViewInputs inputs() const;
   std::optional<QPointF> map(QPointF position, bool clamp = false) const;
   Gestures currentGestures() const;
@@ -67,9 +72,13 @@ class ImageArea : public QWidget {
   detail::OrvixViewerState& state_;
   DesktopCalls& desktop_;
   PicturePainter painter_;
-  // What the last paint showed: a repaint is due when any of it differs.
-  qint64 paintedKey_ = 0;
-  ViewInputs painted_;
+  // What the last refresh took into account: a new picture of the frame after `seenSeq_`
+  // in an unchanged unfiltered view repaints only where it changed; anything else
+  // repaints the whole area.
+  qint64 seenKey_ = 0;
+  std::optional<std::uint64_t> seenSeq_;
+  ViewInputs seen_;
+  bool seenOverlay_ = false;
 
   QWidget* overlay_ = nullptr;
   QLabel* overlayIcon_ = nullptr;

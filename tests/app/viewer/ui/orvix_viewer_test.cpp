@@ -7,12 +7,15 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 #include <QToolButton>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,6 +70,17 @@ bool holds(const std::vector<QString>& texts, const QString& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// Records the regions of the paint events a widget gets.
+class PaintSpy final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+  std::vector<QRegion> regions;
+};
+
 // A viewer screen on the real client and clock, connected to `endpoint`.
 std::unique_ptr<OrvixViewer> liveScreen(const std::string& endpoint) {
   viewer::TransportSettings settings;
@@ -100,9 +114,10 @@ TEST_F(ViewerWidgetLive, ShowsTheHostPictureAndSendsAClickAndAKeyAtTheMappedPixe
   struct Case {
     const char* name;
     ShareChannel channel;
+    std::uint32_t seed;  // of the small change
   };
   for (const Case& c :
-       {Case{"plain TCP", ShareChannel::loopback}, Case{"TLS", ShareChannel::tls}}) {
+       {Case{"plain TCP", ShareChannel::loopback, 5}, Case{"TLS", ShareChannel::tls, 6}}) {
     SCOPED_TRACE(c.name);
     const std::unique_ptr<OrvixViewer> screen = liveScreen(
         c.channel == ShareChannel::tls ? host_->tls_endpoint() : host_->loopback_endpoint());
@@ -119,20 +134,41 @@ TEST_F(ViewerWidgetLive, ShowsTheHostPictureAndSendsAClickAndAKeyAtTheMappedPixe
     ASSERT_TRUE(at);
     ASSERT_EQ(at->deviceTarget.size(), QSizeF(96, 64));
 
-    const QImage shot = area->grab().toImage().convertToFormat(QImage::Format_RGBA8888);
-    const std::vector<std::uint8_t> rgba = host_->picture().rgba();
     const int left = static_cast<int>(at->deviceTarget.left());
     const int top = static_cast<int>(at->deviceTarget.top());
-    int wrong = 0;
-    for (int y = 0; y < 64; ++y) {
-      const std::uint8_t* row = shot.constScanLine(top + y) + static_cast<std::size_t>(left) * 4;
-      for (int x = 0; x < 96; ++x)
-        for (int k = 0; k < 3; ++k)
-          if (row[x * 4 + k] != rgba[static_cast<std::size_t>((y * 96 + x) * 4 + k)]) ++wrong;
-    }
-    EXPECT_EQ(wrong, 0);
+    // Pixels of the image rectangle that differ from the host's picture.
+    const auto wrongPixels = [&] {
+      const QImage shot = area->grab().toImage().convertToFormat(QImage::Format_RGBA8888);
+      const std::vector<std::uint8_t> rgba = host_->picture().rgba();
+      int wrong = 0;
+      for (int y = 0; y < 64; ++y) {
+        const std::uint8_t* row = shot.constScanLine(top + y) + static_cast<std::size_t>(left) * 4;
+        for (int x = 0; x < 96; ++x)
+          for (int k = 0; k < 3; ++k)
+            if (row[x * 4 + k] != rgba[static_cast<std::size_t>((y * 96 + x) * 4 + k)]) ++wrong;
+      }
+      return wrong;
+    };
+    EXPECT_EQ(wrongPixels(), 0);
 
     // The control button, found by its visible text.
+    // A small change on the host repaints only its part of the area at 1:1.
+    testhost::spin(50ms);  // paints still due for the zoom
+    PaintSpy spy;
+    area->installEventFilter(&spy);
+    host_->scribble(standin::Rect{20, 10, 8, 6}, c.seed);
+    ASSERT_TRUE(spinUntil([&] {
+      const std::vector<std::uint8_t> rgba = host_->picture().rgba();
+      return std::memcmp(state.image().constBits(), rgba.data(), rgba.size()) == 0;
+    }));
+    testhost::spin(50ms);
+    area->removeEventFilter(&spy);
+    const QRect damaged =
+        viewer::viewRectOf(state.viewInputs(), QRect(20, 10, 8, 6)).toAlignedRect();
+    EXPECT_FALSE(spy.regions.empty());
+    for (const QRegion& region : spy.regions) EXPECT_TRUE(damaged.contains(region.boundingRect()));
+    EXPECT_EQ(wrongPixels(), 0);
+
     if (c.channel == ShareChannel::loopback) {
       // Plain TCP never carries control: the bar says read-only and has no control button.
       EXPECT_TRUE(holds(visibleTexts(screen->topBar()), QStringLiteral("只读")));
