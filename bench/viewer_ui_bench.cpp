@@ -1,7 +1,8 @@
 // The viewer screen's widget painting one 3840 × 2160 frame in a 1920 × 1080 window
 // (offscreen platform): fitted (below half size, so pre-scaled) and at 1:1. "new" shows a
 // new frame before every paint (the pre-scaled copy is made again), "repaint" paints the
-// same frame again. The frames are full frames, so the whole image area is repainted.
+// same frame again (both repaint the whole area), "patch" shows a frame that changed 1% of
+// the picture, so that at 1:1 only that part is repainted.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -55,7 +56,9 @@ class HeldSession final : public ViewerSession {
   FrameDone& pending_;
 };
 
-void paint(benchmark::State& state, int zoom, bool newFrame) {
+enum class Next { none, full, patch };
+
+void paint(benchmark::State& state, int zoom, Next next) {
   viewer::ManualClock clock;
   ViewerSession::FrameDone pending;
   viewer::OrvixViewer screen(std::make_unique<OrvixViewerState>(
@@ -65,16 +68,21 @@ void paint(benchmark::State& state, int zoom, bool newFrame) {
   screen.state().start();
   const QImage pictures[2] = {picture(1), picture(2)};
   std::uint64_t seq = 0;
-  const auto show = [&] {
+  const auto show = [&](bool patch) {
     clock.advance(100);  // the next request goes out
     OrvixFrame frame;
     frame.seq = ++seq;
-    frame.kind = QStringLiteral("full");
+    frame.kind = patch ? QStringLiteral("patch") : QStringLiteral("full");
+    if (patch) {
+      // 1% of the picture, in the middle (inside the 1:1 view).
+      frame.changes = std::vector<viewer::ChangedRect>{{1728, 972, 384, 216}};
+      frame.changedSince = seq - 1;
+    }
     frame.desktop = true;
     frame.image = pictures[seq % 2];
     if (pending) std::exchange(pending, nullptr)(std::move(frame));
   };
-  show();
+  show(false);
   screen.state().zoom(zoom);
   QCoreApplication::processEvents();  // the window is exposed
   QWidget* area = screen.imageArea();
@@ -83,21 +91,26 @@ void paint(benchmark::State& state, int zoom, bool newFrame) {
     return;
   }
   for (auto _ : state) {
-    if (newFrame) show();
-    area->repaint();
+    if (next == Next::none)
+      area->update();  // an expose: the whole area
+    else
+      show(next == Next::patch);        // the area asks for what the frame changed
+    QCoreApplication::processEvents();  // the paint
   }
   state.SetLabel(zoom == 0 ? "fit, prescaled" : "1:1");
 }
 
-void BM_WidgetFitNew(benchmark::State& s) { paint(s, viewer::kZoomFit, true); }
-void BM_WidgetFitRepaint(benchmark::State& s) { paint(s, viewer::kZoomFit, false); }
-void BM_WidgetOneToOneNew(benchmark::State& s) { paint(s, viewer::kZoomOne, true); }
-void BM_WidgetOneToOneRepaint(benchmark::State& s) { paint(s, viewer::kZoomOne, false); }
+void BM_WidgetFitNew(benchmark::State& s) { paint(s, viewer::kZoomFit, Next::full); }
+void BM_WidgetFitRepaint(benchmark::State& s) { paint(s, viewer::kZoomFit, Next::none); }
+void BM_WidgetOneToOneNew(benchmark::State& s) { paint(s, viewer::kZoomOne, Next::full); }
+void BM_WidgetOneToOneRepaint(benchmark::State& s) { paint(s, viewer::kZoomOne, Next::none); }
+void BM_WidgetOneToOnePatch(benchmark::State& s) { paint(s, viewer::kZoomOne, Next::patch); }
 
 BENCHMARK(BM_WidgetFitNew)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WidgetFitRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WidgetOneToOneNew)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WidgetOneToOneRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WidgetOneToOnePatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
