@@ -13,32 +13,19 @@
 #include <cstdint>
 
 #include "app/viewer/view_geometry.h"
+#include "noise_picture.h"
 
 namespace {
 
 using viewer::PicturePainter;
 using viewer::ViewInputs;
 
-// A picture with detail everywhere, as the decoder hands it out (opaque RGBA).
-QImage picture(std::uint32_t seed) {
-  QImage image(3840, 2160, QImage::Format_RGBA8888);
-  std::uint32_t state = seed;
-  for (int y = 0; y < image.height(); ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      state = state * 1664525u + 1013904223u;
-      row[x] = (state >> 8) | 0xFF000000u;
-    }
-  }
-  return image;
-}
-
 const QImage& pictureA() {
-  static const QImage image = picture(1);
+  static const QImage image = noisePicture4k(1);
   return image;
 }
 const QImage& pictureB() {
-  static const QImage image = picture(2);
+  static const QImage image = noisePicture4k(2);
   return image;
 }
 

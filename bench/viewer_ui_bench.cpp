@@ -17,25 +17,13 @@
 #include "app/viewer/manual_clock.h"
 #include "app/viewer/ui/orvix_viewer.h"
 #include "app/viewer/viewer_state.h"
+#include "noise_picture.h"
 
 namespace {
 
 using viewer::OrvixFrame;
 using viewer::ViewerSession;
 using viewer::detail::OrvixViewerState;
-
-QImage picture(std::uint32_t seed) {
-  QImage image(3840, 2160, QImage::Format_RGBA8888);
-  std::uint32_t state = seed;
-  for (int y = 0; y < image.height(); ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      state = state * 1664525u + 1013904223u;
-      row[x] = (state >> 8) | 0xFF000000u;
-    }
-  }
-  return image;
-}
 
 // Answers each frame request when reply() is called.
 class HeldSession final : public ViewerSession {
@@ -66,7 +54,7 @@ void paint(benchmark::State& state, int zoom, Next next) {
   screen.resize(1920, 1080);
   screen.show();
   screen.state().start();
-  const QImage pictures[2] = {picture(1), picture(2)};
+  const QImage pictures[2] = {noisePicture4k(1), noisePicture4k(2)};
   std::uint64_t seq = 0;
   const auto show = [&](bool patch) {
     clock.advance(100);  // the next request goes out

@@ -13,6 +13,7 @@
 
 #include "app/net/test_hosts.h"
 #include "app/viewer/viewer_state.h"
+#include "live_waits.h"
 #include "standin/share_host.h"
 
 namespace {
@@ -23,20 +24,8 @@ using standin::ShareHost;
 using viewer::Link;
 using viewer::detail::OrvixViewerState;
 
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    testhost::spin(5ms);
-  }
-  return true;
-}
-
-bool anyHolds(const std::vector<std::string>& lines, const std::string& part) {
-  for (const std::string& line : lines)
-    if (line.find(part) != std::string::npos) return true;
-  return false;
-}
+using testhost::anyHolds;
+using testhost::spinUntil;
 
 TEST(ViewerStateLive, TheFirstFrameShowsAndAClickReachesTheHost) {
   testhost::ensureApp();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/net/test_hosts.h"
+#include "app/viewer/live_waits.h"
 #include "app/viewer/ui/orvix_viewer.h"
 #include "app/viewer/viewer_state.h"
 #include "standin/share_host.h"
@@ -35,20 +36,8 @@ using viewer::Link;
 using viewer::OrvixViewer;
 using viewer::detail::OrvixViewerState;
 
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    testhost::spin(5ms);
-  }
-  return true;
-}
-
-bool anyHolds(const std::vector<std::string>& lines, const std::string& part) {
-  for (const std::string& line : lines)
-    if (line.find(part) != std::string::npos) return true;
-  return false;
-}
+using testhost::anyHolds;
+using testhost::spinUntil;
 
 // The visible button of `parent` whose text is `text` (what accessibility reads).
 QToolButton* buttonNamed(QWidget* parent, const QString& text) {
