@@ -108,8 +108,8 @@ ViewerTopBar::ViewerTopBar(detail::OrvixViewerState& state, QWidget* parent)
   flexGap_ = gap(this, row, true);
   fixedGap_ = gap(this, row, false);
 
-  resolution_ = textButton(this);
-  resolution_->setText(QStringLiteral("分辨率"));
+  resolution_ = iconButton(this, QStyle::SP_ComputerIcon);  // a monitor
+  setTip(resolution_, QStringLiteral("分辨率"));
   resolution_->setPopupMode(QToolButton::InstantPopup);
   resolutionMenu_ = new QMenu(resolution_);
   resolution_->setMenu(resolutionMenu_);
