@@ -41,16 +41,23 @@ ORVIX_HOST_API char* host_addresses() noexcept { return reply(host::addressesRep
 
 ORVIX_HOST_API void host_free(char* text) noexcept { std::free(text); }
 
-// mode 0: the window `xid`; mode 1: every visible window. Control (flags 1) needs a TLS
-// share; viewers of a loopback share only watch.
-ORVIX_HOST_API char* host_start(std::uint32_t xid, std::uint32_t mode, std::uint32_t) noexcept {
-  if (mode == 1) return started(host::LocalShare::instance().startAllWindows());
+// mode 0: the window `xid`; mode 1: every visible window. Control (flags 1) is granted to
+// viewers of the LAN listener (TLS); viewers of the loopback share only watch.
+ORVIX_HOST_API char* host_start(std::uint32_t xid, std::uint32_t mode,
+                                std::uint32_t flags) noexcept {
+  const bool control = (flags & 1) != 0;
+  if (mode == 1) return started(host::LocalShare::instance().startAllWindows(control));
   if (mode != 0) return reply(host::failureReply("unsupported_mode"));
-  return started(host::LocalShare::instance().startWindow(xid));
+  return started(host::LocalShare::instance().startWindow(xid, control));
 }
 
-ORVIX_HOST_API char* host_start_monitor(std::uint64_t key, std::uint32_t) noexcept {
-  return started(host::LocalShare::instance().startMonitor(key));
+ORVIX_HOST_API char* host_start_monitor(std::uint64_t key, std::uint32_t flags) noexcept {
+  return started(host::LocalShare::instance().startMonitor(key, (flags & 1) != 0));
+}
+
+// The LAN listener of the running share on `ipv4` (first octet most significant).
+ORVIX_HOST_API char* host_direct(std::uint32_t ipv4) noexcept {
+  return started(host::LocalShare::instance().direct(ipv4));
 }
 
 // Adds the text clipboard to the running share.

@@ -1,7 +1,10 @@
 #include "host/local_share.h"
 
+#include "host/tls_identity.h"
 #include "host/x11/display.h"
+#include "host/x11/input.h"
 #include "host/x11_frame_source.h"
+#include "host/xtest_sink.h"
 
 namespace host {
 
@@ -23,9 +26,33 @@ std::string_view code(ShareError e) {
       return "shortcut_busy";
     case ShareError::not_sharing:
       return "not_sharing";
+    case ShareError::certificate_failed:
+      return "certificate_failed";
+    case ShareError::no_input:
+      return "no_input";
   }
   return "listen_failed";
 }
+
+class InputReplayer {
+ public:
+  static std::unique_ptr<InputReplayer> open() {
+    auto display = x11::Display::open();
+    if (!display) return nullptr;
+    auto input = x11::Input::make(*display.value());
+    if (!input) return nullptr;
+    return std::unique_ptr<InputReplayer>(
+        new InputReplayer(std::move(display.value()), std::move(input.value())));
+  }
+  InputSink& sink() { return sink_; }
+
+ private:
+  InputReplayer(std::unique_ptr<x11::Display> display, std::unique_ptr<x11::Input> input)
+      : display_(std::move(display)), input_(std::move(input)), sink_(*input_) {}
+  std::unique_ptr<x11::Display> display_;
+  std::unique_ptr<x11::Input> input_;
+  XTestSink sink_;
+};
 
 LocalShare& LocalShare::instance() {
   static LocalShare* share = new LocalShare;  // lives as long as the process
@@ -38,28 +65,29 @@ bool displayReachable() { return x11::Display::open().ok(); }
 
 }  // namespace
 
-result::Result<std::string, ShareError> LocalShare::startMonitor(std::uint64_t key) {
+result::Result<std::string, ShareError> LocalShare::startMonitor(std::uint64_t key, bool control) {
   if (!displayReachable()) return ShareError::no_display;
   std::unique_ptr<FrameSource> source = X11FrameSource::monitor(key);
   if (!source) return ShareError::monitor_not_found;
-  return start(std::move(source));
+  return start(std::move(source), true, control);
 }
 
-result::Result<std::string, ShareError> LocalShare::startWindow(std::uint32_t xid) {
+result::Result<std::string, ShareError> LocalShare::startWindow(std::uint32_t xid, bool control) {
   if (!displayReachable()) return ShareError::no_display;
   std::unique_ptr<FrameSource> source = X11FrameSource::window(xid);
   if (!source) return ShareError::window_not_listed;
-  return start(std::move(source));
+  return start(std::move(source), true, control);
 }
 
-result::Result<std::string, ShareError> LocalShare::startAllWindows() {
+result::Result<std::string, ShareError> LocalShare::startAllWindows(bool control) {
   std::unique_ptr<FrameSource> source = X11FrameSource::allWindows();
   if (!source) return ShareError::no_display;
-  return start(std::move(source));
+  return start(std::move(source), true, control);
 }
 
 result::Result<std::string, ShareError> LocalShare::start(std::unique_ptr<FrameSource> source,
-                                                          bool stopKey) {
+                                                          bool stopKey, bool control,
+                                                          InputSink* sink) {
   stop();
   std::unique_ptr<x11::StopKey> key;
   if (stopKey) {
@@ -78,7 +106,40 @@ result::Result<std::string, ShareError> LocalShare::start(std::unique_ptr<FrameS
   std::lock_guard<std::mutex> lock(mutex_);
   stopKey_ = std::move(key);
   source_ = std::move(source);
+  sink_ = sink;
+  control_ = control;
+  token_ = token;
   server_ = std::move(server);
+  return uri;
+}
+
+result::Result<std::string, ShareError> LocalShare::direct(std::uint32_t ipv4) {
+  std::unique_ptr<ViewerServer> before;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!server_) return ShareError::not_sharing;
+  auto identity = TlsIdentity::stored(dataFolder());
+  if (!identity) return ShareError::certificate_failed;
+  if (control_ && sink_ == nullptr) {
+    if (!input_) input_ = InputReplayer::open();
+    if (!input_) return ShareError::no_input;
+    sink_ = &input_->sink();
+  }
+  before = std::move(direct_);
+  before.reset();  // its port and viewers go before the new listener starts
+  std::unique_ptr<ViewerServer> server = ViewerServer::start({.ipv4 = ipv4,
+                                                              .token = token_,
+                                                              .maxViewers = 4,
+                                                              .secure = true,
+                                                              .identity = identity.value(),
+                                                              .control = control_,
+                                                              .sink = sink_},
+                                                             *source_);
+  if (!server) return ShareError::listen_failed;
+  const std::string uri = "orvix+tls://" + std::to_string(ipv4 >> 24) + "." +
+                          std::to_string((ipv4 >> 16) & 255) + "." +
+                          std::to_string((ipv4 >> 8) & 255) + "." + std::to_string(ipv4 & 255) +
+                          ":" + std::to_string(server->port()) + "#" + server->pin() + "." + token_;
+  direct_ = std::move(server);
   return uri;
 }
 
@@ -110,16 +171,25 @@ void LocalShare::displayChanged() {
 
 void LocalShare::stop() {
   std::unique_ptr<ViewerServer> server;
+  std::unique_ptr<ViewerServer> direct;
+  std::unique_ptr<InputReplayer> input;
   std::unique_ptr<FrameSource> source;
   std::unique_ptr<x11::StopKey> key;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     server = std::move(server_);
+    direct = std::move(direct_);
+    input = std::move(input_);
     source = std::move(source_);
     key = std::move(stopKey_);
     clipboard_ = false;
+    sink_ = nullptr;
+    control_ = false;
+    token_.clear();
   }
   server.reset();  // every connection closes before the source goes
+  direct.reset();
+  input.reset();
   source.reset();
   key.reset();  // last: this may run on the key's own thread
 }

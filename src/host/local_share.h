@@ -1,5 +1,8 @@
 // The share this PC runs: at most one at a time, of one monitor or one window, served to
 // viewers on 127.0.0.1 with a fresh token (an "orvix://127.0.0.1:port#token" invitation).
+// direct() adds a LAN listener on one of this PC's addresses: TLS with the user's kept
+// certificate (an "orvix+tls://a.b.c.d:port#pin.token" invitation), at most 4 viewers, and
+// the viewers' input replayed on the X server when the share grants control.
 // Starting another share ends the one before; stop() ends it, and every invitation of it
 // stops working at once. Thread-safe (the host library's entries call it from any thread).
 #pragma once
@@ -11,6 +14,7 @@
 #include <string_view>
 
 #include "host/frame_source.h"
+#include "host/input_replay.h"
 #include "host/viewer_server.h"
 #include "host/x11/stop_key.h"
 #include "result/result.h"
@@ -18,17 +22,22 @@
 namespace host {
 
 enum class ShareError : std::uint8_t {
-  no_display,         // the X server cannot be reached
-  window_not_listed,  // no such window
-  monitor_not_found,  // no such monitor
-  unsupported_mode,   // a kind of share this build does not offer
-  listen_failed,      // no port to listen on
-  no_random,          // the system's random source failed
-  shortcut_busy,      // another program holds the emergency-stop key
-  not_sharing,        // no share runs
+  no_display,          // the X server cannot be reached
+  window_not_listed,   // no such window
+  monitor_not_found,   // no such monitor
+  unsupported_mode,    // a kind of share this build does not offer
+  listen_failed,       // no port to listen on
+  no_random,           // the system's random source failed
+  shortcut_busy,       // another program holds the emergency-stop key
+  not_sharing,         // no share runs
+  certificate_failed,  // the TLS certificate could not be made or kept
+  no_input,            // control was granted but the X server takes no synthetic input
 };
 
 std::string_view code(ShareError e);
+
+// This PC's X server as an input sink: the connection, its XTEST and the sink over them.
+class InputReplayer;
 
 class LocalShare {
  public:
@@ -36,13 +45,19 @@ class LocalShare {
   static LocalShare& instance();
 
   // Starts a share and returns its invitation.
-  result::Result<std::string, ShareError> startMonitor(std::uint64_t key);
-  result::Result<std::string, ShareError> startWindow(std::uint32_t xid);
-  result::Result<std::string, ShareError> startAllWindows();
+  // With `control`, viewers of the LAN listener may send input.
+  result::Result<std::string, ShareError> startMonitor(std::uint64_t key, bool control);
+  result::Result<std::string, ShareError> startWindow(std::uint32_t xid, bool control);
+  result::Result<std::string, ShareError> startAllWindows(bool control);
   // Starts a share of `source` (tests, and the ones above). With `stopKey`, the share ends
   // when Ctrl+Alt+F10 is pressed; a start fails with shortcut_busy when the key is taken.
+  // `sink` replaces the X server's input for tests; it must outlive the share.
   result::Result<std::string, ShareError> start(std::unique_ptr<FrameSource> source,
-                                                bool stopKey = true);
+                                                bool stopKey = true, bool control = false,
+                                                InputSink* sink = nullptr);
+  // The LAN listener on `ipv4` (first octet most significant), replacing one before, on a
+  // free port; returns its invitation.
+  result::Result<std::string, ShareError> direct(std::uint32_t ipv4);
 
   bool active() const;
   // Lets the running share's viewers read and set the text clipboard, until it ends.
@@ -55,11 +70,16 @@ class LocalShare {
  private:
   LocalShare() = default;
   mutable std::mutex mutex_;
-  // Destroyed in this order: the server first, so no viewer is served from a gone source.
+  // Destroyed in this order: the servers first, so no viewer is served from a gone source.
   std::unique_ptr<x11::StopKey> stopKey_;
   std::unique_ptr<FrameSource> source_;
+  std::unique_ptr<InputReplayer> input_;  // the X server's input, made by direct()
+  InputSink* sink_ = nullptr;             // a test's sink, or input_'s
+  bool control_ = false;
+  std::string token_;
   std::unique_ptr<ViewerServer> server_;
   bool clipboard_ = false;
+  std::unique_ptr<ViewerServer> direct_;
 };
 
 }  // namespace host

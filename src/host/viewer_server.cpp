@@ -2,11 +2,12 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "host/viewer_requests.h"
-#include "net/buffered_reader.h"
+#include "protocol/alpn.h"
 #include "protocol/limits.h"
 
 namespace host {
@@ -50,6 +51,39 @@ class ViewerSlot {
   bool taken_ = false;
 };
 
+// Frames a viewer's lane may still name: a lane request made for a frame just replaced is
+// carried out, an older one is expired.
+constexpr std::size_t kGrantsKept = 4;
+constexpr std::size_t kMaxLaneRequestBytes = 4096;
+
+// The "op" of a request line; empty when it has none.
+std::string opOf(std::string_view line) {
+  const nlohmann::json value = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
+  if (!value.is_object()) return {};
+  const auto it = value.find("op");
+  return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Reads one whole request line (without its line feed) into `line`; false when the stream
+// ended, or after refusing a line that is too long, cut short or followed by more bytes.
+bool readRequest(net::Channel& channel, net::BufferedReader& reader, std::string& line,
+                 std::size_t limit) {
+  line.clear();
+  const net::Result<std::size_t> read = reader.read_line(line, limit);
+  if (!read || read.value() == 0) return false;
+  if (line.back() != '\n') {
+    refuse(channel, line.size() >= limit ? "request_too_large" : "invalid_request");
+    return false;
+  }
+  // One request at a time: bytes behind the line mean the viewer is out of step.
+  if (reader.buffered() > 0) {
+    refuse(channel, "invalid_request");
+    return false;
+  }
+  line.pop_back();
+  return true;
+}
+
 }  // namespace
 
 std::string newToken() {
@@ -67,62 +101,124 @@ std::string newToken() {
 std::unique_ptr<ViewerServer> ViewerServer::start(ViewerServerOptions options,
                                                   FrameSource& source) {
   if (options.token.size() != 64) return nullptr;
+  if (!options.secure || options.sink == nullptr) options.control = false;
   std::unique_ptr<ViewerServer> server(new ViewerServer(std::move(options), source));
   ViewerServer* self = server.get();
-  server->listener_ = TcpListener::start([self](TcpConnection& c) { self->serve(c); },
-                                         server->options_.ipv4, server->options_.port);
-  if (!server->listener_) return nullptr;
+  const ViewerServerOptions& o = server->options_;
+  if (o.secure) {
+    TlsServerOptions tls;
+    tls.protocols.assign(protocol::kViewerProtocols.begin(), protocol::kViewerProtocols.end());
+    tls.identity = o.identity;
+    tls.ipv4 = o.ipv4;
+    tls.port = o.port;
+    server->tls_ =
+        TlsServer::start(std::move(tls), [self](TlsServerConnection& c) { self->serve(c, true); });
+    if (!server->tls_) return nullptr;
+  } else {
+    server->listener_ =
+        TcpListener::start([self](TcpConnection& c) { self->serve(c, false); }, o.ipv4, o.port);
+    if (!server->listener_) return nullptr;
+  }
   return server;
 }
 
 ViewerServer::~ViewerServer() { stop(); }
 
-std::uint16_t ViewerServer::port() const { return listener_ ? listener_->port() : 0; }
+std::uint16_t ViewerServer::port() const {
+  return tls_ ? tls_->port() : listener_ ? listener_->port() : 0;
+}
+
+std::string ViewerServer::pin() const { return tls_ ? tls_->pin() : std::string(); }
 
 void ViewerServer::stop() {
   std::unique_ptr<TcpListener> listener;
+  std::unique_ptr<TlsServer> tls;
   {
     std::lock_guard<std::mutex> lock(listenerMutex_);
     listener = std::move(listener_);
+    tls = std::move(tls_);
   }
   listener.reset();  // closes every connection and joins their threads
+  tls.reset();
 }
 
-void ViewerServer::serve(TcpConnection& connection) {
-  const ViewerSlot slot(viewers_, options_.maxViewers);
-  if (!slot.taken()) {
-    refuse(connection, "busy");
+void ViewerServer::serve(net::Channel& channel, bool secure) {
+  // Frame and lane connections together; frame connections alone are the viewers.
+  const ViewerSlot connection(connections_, 2 * options_.maxViewers);
+  if (!connection.taken()) {
+    refuse(channel, "busy");
     return;
   }
-  net::BufferedReader reader(connection);
-  FrameWriter writer;
-  requests::FrameContext context;  // a loopback or LAN stream without TLS: never secure
-  Captured picture;
+  net::BufferedReader reader(channel);
   std::string line;
+  if (!readRequest(channel, reader, line, protocol::kMaxViewerRequestBytes)) return;
+  if (secure && options_.control && opOf(line) == "input") {
+    serveLane(channel, reader, std::move(line));
+    return;
+  }
+  const ViewerSlot slot(viewers_, options_.maxViewers);
+  if (!slot.taken()) {
+    refuse(channel, "busy");
+    return;
+  }
+  serveFrames(channel, reader, std::move(line), secure);
+}
+
+bool ViewerServer::replayAll(const nlohmann::json& entries, const ShareArea& area) {
+  std::lock_guard<std::mutex> lock(inputMutex_);
+  for (const nlohmann::json& entry : entries) {
+    if (!replay(entry, area, options_.control, *options_.sink)) return false;
+  }
+  return true;
+}
+
+void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reader, std::string line,
+                               bool secure) {
+  FrameWriter writer;
+  requests::FrameContext context;
+  context.secure = secure;
+  // This viewer's lane: its own token, and the frames it granted.
+  std::shared_ptr<Lane> lane;
+  if (options_.control) {
+    lane = std::make_shared<Lane>();
+    lane->token = newToken();
+    if (lane->token.empty()) {
+      refuse(channel, "capture_failed");
+      return;
+    }
+    std::lock_guard<std::mutex> lock(inputMutex_);
+    lanes_.push_back(lane);
+  }
+  struct LaneRelease {
+    ViewerServer& server;
+    const std::shared_ptr<Lane>& lane;
+    ~LaneRelease() {
+      if (!lane) return;
+      std::lock_guard<std::mutex> lock(server.inputMutex_);
+      std::erase(server.lanes_, lane);
+    }
+  } release{*this, lane};
+
+  ShareArea area;  // where the last frame was on the screen
+  Captured picture;
   std::string reply;
+  bool first = true;
   for (;;) {
-    line.clear();
-    const net::Result<std::size_t> read = reader.read_line(line, protocol::kMaxViewerRequestBytes);
-    if (!read || read.value() == 0) return;
-    if (line.back() != '\n') {
-      refuse(connection, line.size() >= protocol::kMaxViewerRequestBytes ? "request_too_large"
-                                                                         : "invalid_request");
-      return;
-    }
-    // One request at a time: bytes behind the line mean the viewer is out of step.
-    if (reader.buffered() > 0) {
-      refuse(connection, "invalid_request");
-      return;
-    }
-    line.pop_back();
+    if (!first && !readRequest(channel, reader, line, protocol::kMaxViewerRequestBytes)) return;
+    first = false;
     requests::FrameRequest request;
     if (!requests::check_frame(line, context, request).empty()) {
-      refuse(connection, "invalid_request");
+      refuse(channel, "invalid_request");
       return;
     }
     if (!sameSecret(request.token, options_.token)) {
-      refuse(connection, "unauthorized");
+      refuse(channel, "unauthorized");
       return;
+    }
+    // Input for the frame on the viewer's screen, before the picture that shows its effect.
+    std::string inputOk;
+    if (request.input.is_array()) {
+      inputOk = replayAll(request.input, area) ? R"("inputOk":true)" : R"("inputOk":false)";
     }
     CaptureFailure failure;
     {
@@ -130,22 +226,83 @@ void ViewerServer::serve(TcpConnection& connection) {
       failure = source_.capture(picture);
     }
     if (failure != CaptureFailure::none) {
-      if (!refuse(connection, code(failure))) return;
+      if (!refuse(channel, code(failure))) return;
       continue;
     }
     const RgbPicture rgb{picture.rgb, picture.width, picture.height};
-    const std::string_view flags = picture.desktop ? R"("desktop":true)" : "";
+    const bool grantsLane = lane && picture.desktop;
     FrameSide side = picture.side;
-    side.extra = std::string(flags);
+    const auto add = [&side](std::string_view member) {
+      if (member.empty()) return;
+      if (!side.extra.empty()) side.extra += ',';
+      side.extra += member;
+    };
+    if (picture.desktop) add(R"("desktop":true)");
+    if (options_.control) add(R"("control":true)");
+    if (grantsLane) add(R"("instant":true,"inputLane":")" + lane->token + '"');
+    add(inputOk);
     if (!writer.write(rgb, request.base, side, reply)) {
-      if (!refuse(connection, "capture_failed")) return;
+      if (!refuse(channel, "capture_failed")) return;
       continue;
     }
     context.has_frame = true;
     context.last_seq = writer.seq();
     context.width = picture.width;
     context.height = picture.height;
-    if (!sendLine(connection, reply)) return;
+    context.control = options_.control;
+    area = {picture.side.x, picture.side.y, picture.width, picture.height};
+    if (lane) {
+      std::lock_guard<std::mutex> lock(inputMutex_);
+      if (grantsLane) {
+        lane->grants.push_back({writer.seq(), area});
+        while (lane->grants.size() > kGrantsKept) lane->grants.pop_front();
+      } else {
+        lane->grants.clear();
+      }
+    }
+    if (!sendLine(channel, reply)) return;
+  }
+}
+
+void ViewerServer::serveLane(net::Channel& channel, net::BufferedReader& reader, std::string line) {
+  bool first = true;
+  for (;;) {
+    if (!first && !readRequest(channel, reader, line, kMaxLaneRequestBytes)) return;
+    first = false;
+    requests::LaneRequest request;
+    if (!requests::check_lane(line, 0, 0, request).empty()) {
+      refuse(channel, "invalid_request");
+      return;
+    }
+    // The viewer whose token this is, and the frame its input was made for.
+    std::optional<Grant> grant;
+    bool known = false;
+    {
+      std::lock_guard<std::mutex> lock(inputMutex_);
+      for (const std::shared_ptr<Lane>& lane : lanes_) {
+        if (!sameSecret(request.token, lane->token)) continue;
+        known = true;
+        const auto it = std::find_if(lane->grants.begin(), lane->grants.end(),
+                                     [&](const Grant& g) { return g.seq == request.base; });
+        if (it != lane->grants.end()) grant = *it;
+      }
+    }
+    if (!known) {
+      refuse(channel, "unauthorized");
+      return;
+    }
+    if (!grant) {
+      if (!refuse(channel, "expired_frame")) return;
+      continue;
+    }
+    if (!requests::check_entries(request.input, true, grant->area.width, grant->area.height)
+             .empty()) {
+      refuse(channel, "invalid_request");
+      return;
+    }
+    std::string reply = replayAll(request.input, grant->area) ? R"({"inputOk":true,"ok":true})"
+                                                              : R"({"inputOk":false,"ok":true})";
+    if (!sendLine(channel, reply)) return;
   }
 }
 

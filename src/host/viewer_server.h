@@ -7,6 +7,13 @@
 // and a wrong token {"ok":false,"error":"unauthorized"}, and either ends the connection.
 // A viewer beyond the limit gets "busy". The token never appears in a reply or an error.
 //
+// A secure server speaks TLS (the viewer protocols' ALPN names) with the share's identity.
+// When it grants control, each frame says "control" (and for a monitor share "desktop",
+// "instant" and a lane token of that viewer's own), input entries on frame requests are
+// replayed through the sink, and a second connection whose first request has "op":"input"
+// is that viewer's input lane: entries for one of its recent frames, replayed at once.
+// A plain server (loopback) only shows.
+//
 // stop() (or destruction) closes the listener and every connection at once, so no request
 // is answered afterwards. Thread-safe; each connection runs on a thread of its own and
 // capture is serialised.
@@ -18,8 +25,14 @@
 #include <mutex>
 #include <string>
 
+#include <deque>
+#include <vector>
+
 #include "host/frame_source.h"
+#include "host/input_replay.h"
 #include "host/tcp_listener.h"
+#include "host/tls_server.h"
+#include "net/buffered_reader.h"
 
 namespace host {
 
@@ -28,6 +41,10 @@ struct ViewerServerOptions {
   std::uint16_t port = 0;  // 0: an ephemeral port
   std::string token;       // 64 lower-case hex characters
   int maxViewers = 4;
+  bool secure = false;                                    // TLS
+  std::shared_ptr<const TlsIdentity> identity = nullptr;  // with secure; none: a fresh one
+  bool control = false;                                   // with secure: viewers' input is replayed
+  InputSink* sink = nullptr;                              // with control; must outlive the server
 };
 
 class ViewerServer {
@@ -40,6 +57,8 @@ class ViewerServer {
   ViewerServer& operator=(const ViewerServer&) = delete;
 
   std::uint16_t port() const;
+  // The certificate pin of a secure server; empty otherwise.
+  std::string pin() const;
   // Ends the share: the listener and every connection close; idempotent.
   void stop();
   // Viewers connected now.
@@ -48,14 +67,34 @@ class ViewerServer {
  private:
   ViewerServer(ViewerServerOptions options, FrameSource& source)
       : options_(std::move(options)), source_(source) {}
-  void serve(TcpConnection& connection);
+  // A frame the viewer may send lane input for: its seq and where it was on the screen.
+  struct Grant {
+    std::uint64_t seq = 0;
+    ShareArea area;
+  };
+  // A viewer's lane token and the frames it may name.
+  struct Lane {
+    std::string token;
+    std::deque<Grant> grants;
+  };
+
+  void serve(net::Channel& channel, bool secure);
+  void serveFrames(net::Channel& channel, net::BufferedReader& reader, std::string line,
+                   bool secure);
+  void serveLane(net::Channel& channel, net::BufferedReader& reader, std::string line);
+  // Replays the entries in order, stopping at the first one refused; false then.
+  bool replayAll(const nlohmann::json& entries, const ShareArea& area);
 
   ViewerServerOptions options_;
   FrameSource& source_;
   std::mutex captureMutex_;  // one capture at a time
   std::atomic<int> viewers_{0};
+  std::atomic<int> connections_{0};  // frame and lane connections together
+  std::mutex inputMutex_;            // one replay at a time, and guards lanes_
+  std::vector<std::shared_ptr<Lane>> lanes_;
   std::unique_ptr<TcpListener> listener_;
-  std::mutex listenerMutex_;  // guards listener_ against two stops
+  std::unique_ptr<TlsServer> tls_;
+  std::mutex listenerMutex_;  // guards listener_ and tls_ against two stops
 };
 
 // 64 lower-case hex characters from the system's random source; empty when it fails.

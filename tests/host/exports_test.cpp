@@ -8,10 +8,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -279,12 +284,133 @@ TEST(HostLibrary, TheStopKeyEndsTheShare) {
   ::unsetenv("DISPLAY");
 }
 
+// A viewer's TLS connection to 127.0.0.1:port offering "orvix-hd3": its request lines get
+// one reply line each; `pin` is the SHA-256 of the certificate the server showed.
+class TlsViewer {
+ public:
+  explicit TlsViewer(std::uint16_t port) {
+    std::signal(SIGPIPE, SIG_IGN);  // a write after the share ended fails, not the test
+    ctx_ = SSL_CTX_new(TLS_client_method());
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
+    ssl_ = SSL_new(ctx_);
+    static const unsigned char kAlpn[] = "\x09orvix-hd3";
+    SSL_set_alpn_protos(ssl_, kAlpn, sizeof kAlpn - 1);
+    SSL_set_fd(ssl_, fd_);
+    if (SSL_connect(ssl_) != 1) return;
+    X509* cert = SSL_get1_peer_certificate(ssl_);
+    unsigned char* der = nullptr;
+    const int len = i2d_X509(cert, &der);
+    unsigned char md[32];
+    unsigned int mdLen = 0;
+    EVP_Digest(der, static_cast<std::size_t>(len), md, &mdLen, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned i = 0; i < mdLen; ++i) {
+      pin.push_back(kHex[md[i] >> 4]);
+      pin.push_back(kHex[md[i] & 15]);
+    }
+    OPENSSL_free(der);
+    X509_free(cert);
+  }
+  ~TlsViewer() {
+    SSL_free(ssl_);
+    ::close(fd_);
+    SSL_CTX_free(ctx_);
+  }
+  std::string ask(const std::string& line) {
+    if (pin.empty() || SSL_write(ssl_, line.data(), static_cast<int>(line.size())) <= 0) return {};
+    std::string reply;
+    char c = 0;
+    while (SSL_read(ssl_, &c, 1) == 1 && c != '\n') reply.push_back(c);
+    return reply;
+  }
+  std::string pin;
+
+ private:
+  SSL_CTX* ctx_ = nullptr;
+  SSL* ssl_ = nullptr;
+  int fd_ = -1;
+};
+
+TEST(HostLibrary, DirectListenerTakesControlOverTls) {
+  hosttest::XvfbServer server("320x240x24");
+  ASSERT_FALSE(server.display().empty());
+  ::setenv("DISPLAY", server.display().c_str(), 1);
+  char folder[] = "/tmp/velmora-direct-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  ::setenv("XDG_DATA_HOME", folder, 1);
+  Library lib;
+  ASSERT_NE(lib.handle, nullptr) << dlerror();
+  using StartMonitor = char* (*)(std::uint64_t, std::uint32_t);
+  using Direct = char* (*)(std::uint32_t);
+  using Stop = void (*)();
+  const auto answer = [&](char* text) {
+    nlohmann::json reply = nlohmann::json::parse(text, nullptr, false);
+    lib.entry<Free>("host_free")(text);
+    return reply;
+  };
+  const auto direct = lib.entry<Direct>("host_direct");
+  EXPECT_EQ(answer(direct(0x7F000001))["error"], "not_sharing");
+
+  const std::uint64_t key = lib.call("host_monitors")["monitors"][0]["key"];
+  ASSERT_EQ(answer(lib.entry<StartMonitor>("host_start_monitor")(key, 1))["ok"], true);
+  // An address this PC does not have cannot be listened on: nothing binds elsewhere.
+  EXPECT_EQ(answer(direct(0xC0000201))["error"], "listen_failed");
+  const nlohmann::json lan = answer(direct(0x7F000001));
+  ASSERT_EQ(lan["ok"], true) << lan.dump();
+  const std::string uri = lan["uri"];
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(
+      uri, parts,
+      std::regex("orvix\\+tls://127\\.0\\.0\\.1:([0-9]+)#([0-9a-f]{64})\\.([0-9a-f]{64})")))
+      << uri;
+  const std::string keyFile = std::string(folder) + "/velmora/tls_key.pem";
+  EXPECT_TRUE(std::filesystem::exists(keyFile));
+  EXPECT_EQ(std::filesystem::status(keyFile).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  TlsViewer viewer(static_cast<std::uint16_t>(std::stoi(parts[1])));
+  EXPECT_EQ(viewer.pin, parts[2].str());
+  const std::string token = parts[3];
+  const std::string first = viewer.ask(R"({"op":"live","base":null,"token":")" + token + "\"}\n");
+  ASSERT_EQ(first.rfind(R"({"ok":true,"video":{"seq":1,"size":[320,240],"kind":"full")", 0), 0u)
+      << first.substr(0, 80);
+  EXPECT_NE(first.find(R"("control":true)"), std::string::npos);
+  EXPECT_NE(first.find(R"("inputLane":")"), std::string::npos);
+
+  // A pointer move on the next request lands on the X server's pointer.
+  const std::string second =
+      viewer.ask(R"({"op":"live","base":1,"input":[{"kind":"move","x":30,"y":40}],"token":")" +
+                 token + "\"}\n");
+  EXPECT_NE(second.find(R"("inputOk":true)"), std::string::npos) << second.substr(0, 200);
+  auto display = testDisplay(server.display());
+  ASSERT_TRUE(display);
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(display.get())).data;
+  xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(
+      display.get(), xcb_query_pointer(display.get(), screen->root), nullptr);
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_EQ(pointer->root_x, 30);
+  EXPECT_EQ(pointer->root_y, 40);
+  std::free(pointer);
+
+  lib.entry<Stop>("host_stop")();
+  EXPECT_EQ(viewer.ask(R"({"op":"live","base":2,"token":")" + token + "\"}\n"), "");
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("DISPLAY");
+  std::filesystem::remove_all(folder);
+}
+
 TEST(HostLibrary, ExportsItsEntriesByName) {
   Library lib;
   ASSERT_NE(lib.handle, nullptr) << dlerror();
-  for (const char* name : {"host_list", "host_monitors", "host_addresses", "host_free",
-                           "host_start", "host_start_monitor", "host_active", "host_stop",
-                           "host_display_changed", "host_clipboard", "vl_settings"}) {
+  for (const char* name :
+       {"host_list", "host_monitors", "host_addresses", "host_free", "host_start",
+        "host_start_monitor", "host_active", "host_stop", "host_display_changed", "host_clipboard",
+        "vl_settings", "host_direct"}) {
     EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
   }
 }

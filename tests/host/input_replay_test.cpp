@@ -7,34 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "recording_sink.h"
+
 namespace {
 
 using host::InputRefusal;
 using nlohmann::json;
 
-class Recorder : public host::InputSink {
- public:
-  bool movePointer(std::int32_t x, std::int32_t y) override {
-    return log("move " + std::to_string(x) + "," + std::to_string(y));
-  }
-  bool button(host::Button b, bool down) override {
-    return log("button " + std::to_string(static_cast<int>(b)) + (down ? " down" : " up"));
-  }
-  bool keysym(std::uint32_t sym, bool down) override {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%x", sym);
-    return log("sym " + std::string(hex) + (down ? " down" : " up"));
-  }
-  bool physicalKey(std::uint16_t code, bool down) override {
-    return log("code " + std::to_string(code) + (down ? " down" : " up"));
-  }
-  bool log(std::string line) {
-    events.push_back(std::move(line));
-    return !failing;
-  }
-  std::vector<std::string> events;
-  bool failing = false;
-};
+using hosttest::Recorder;
 
 const host::ShareArea kArea{100, 50, 640, 480};
 

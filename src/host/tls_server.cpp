@@ -1,67 +1,16 @@
-#include "standin/tls_server.h"
+#include "host/tls_server.h"
 
 #include <sys/socket.h>
 
 #include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <utility>
 
-#include "digest/digest.h"
-#include "host/tcp_listener.h"
 #include "net/tls_io.h"
 
-namespace standin {
+namespace host {
 namespace {
-
-constexpr long kDay = 24L * 60 * 60;
-
-// A fresh self-signed X.509 v3 certificate on an EC P-256 key.
-X509* make_certificate(EVP_PKEY* key, bool expired) {
-  X509* cert = X509_new();
-  if (cert == nullptr) return nullptr;
-  std::uint64_t serial = 0;
-  bool ok = X509_set_version(cert, X509_VERSION_3) == 1 &&
-            RAND_bytes(reinterpret_cast<unsigned char*>(&serial), sizeof serial) == 1 &&
-            ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert), serial >> 1) == 1;
-  const long not_before = expired ? -2 * kDay : -3600;
-  const long not_after = expired ? -kDay : 30 * kDay;
-  ok = ok && X509_gmtime_adj(X509_getm_notBefore(cert), not_before) != nullptr &&
-       X509_gmtime_adj(X509_getm_notAfter(cert), not_after) != nullptr &&
-       X509_set_pubkey(cert, key) == 1;
-  X509_NAME* name = X509_get_subject_name(cert);
-  ok = ok &&
-       X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                  reinterpret_cast<const unsigned char*>("velmora-standin"), -1, -1,
-                                  0) == 1 &&
-       X509_set_issuer_name(cert, name) == 1;
-  if (ok) {
-    X509_EXTENSION* ext =
-        X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, "critical,CA:FALSE");
-    ok = ext != nullptr && X509_add_ext(cert, ext, -1) == 1;
-    X509_EXTENSION_free(ext);
-  }
-  ok = ok && X509_sign(cert, key, EVP_sha256()) > 0;
-  if (!ok) {
-    X509_free(cert);
-    return nullptr;
-  }
-  return cert;
-}
-
-std::string certificate_pin(X509* cert) {
-  unsigned char* der = nullptr;
-  const int len = i2d_X509(cert, &der);
-  if (len <= 0) return {};
-  std::string pin = digest::to_hex(
-      digest::sha256(std::span<const std::uint8_t>(der, static_cast<std::size_t>(len))));
-  OPENSSL_free(der);
-  return pin;
-}
 
 // Picks the first of the server's protocols that the client offered; none when the
 // server has none or there is no overlap (then the handshake goes on without ALPN). A
@@ -109,8 +58,8 @@ class Connection final : public TlsServerConnection {
   int fd_;
 };
 
-// The TLS layer over a host::TcpListener, which owns the accept loop, the connection threads
-// and their shutdown; this class owns the key, the certificate and the SSL_CTX.
+// The TLS layer over a TcpListener, which owns the accept loop, the connection threads and
+// their shutdown; this class owns the SSL_CTX and shares the identity.
 class Server final : public TlsServer {
  public:
   Server(TlsServerOptions options, Handler handler)
@@ -119,21 +68,20 @@ class Server final : public TlsServer {
   ~Server() override {
     listener_.reset();  // joins every connection thread before the context goes
     SSL_CTX_free(ctx_);
-    X509_free(cert_);
-    EVP_PKEY_free(key_);
   }
 
   bool init() {
-    key_ = EVP_EC_gen("P-256");
-    if (key_ == nullptr) return false;
-    cert_ = make_certificate(key_, options_.expired_certificate);
-    if (cert_ == nullptr) return false;
-    pin_ = certificate_pin(cert_);
-    if (pin_.empty()) return false;
+    if (!options_.identity) {
+      auto fresh = TlsIdentity::fresh(options_.expired_certificate);
+      if (!fresh) return false;
+      options_.identity = std::move(fresh.value());
+    }
+    EVP_PKEY* key = options_.identity->key();
+    X509* cert = options_.identity->certificate();
 
     ctx_ = SSL_CTX_new(TLS_server_method());
     if (ctx_ == nullptr || SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION) != 1 ||
-        SSL_CTX_use_certificate(ctx_, cert_) != 1 || SSL_CTX_use_PrivateKey(ctx_, key_) != 1 ||
+        SSL_CTX_use_certificate(ctx_, cert) != 1 || SSL_CTX_use_PrivateKey(ctx_, key) != 1 ||
         SSL_CTX_check_private_key(ctx_) != 1) {
       return false;
     }
@@ -143,13 +91,14 @@ class Server final : public TlsServer {
     SSL_CTX_set_alpn_select_cb(ctx_, select_protocol, &options_.protocols);
 
     // Last: from here on connections arrive and use the context.
-    listener_ = host::TcpListener::start(
-        [this](host::TcpConnection& connection) { run(connection.fd(), nullptr, handler_); });
+    listener_ = TcpListener::start(
+        [this](TcpConnection& connection) { run(connection.fd(), nullptr, handler_); },
+        options_.ipv4, options_.port);
     return listener_ != nullptr;
   }
 
   std::uint16_t port() const override { return listener_->port(); }
-  std::string pin() const override { return pin_; }
+  std::string pin() const override { return options_.identity->pin(); }
   int accepted() const override { return listener_->accepted(); }
 
   bool serve_on(int fd, const std::vector<std::string>& protocols,
@@ -186,11 +135,8 @@ class Server final : public TlsServer {
 
   TlsServerOptions options_;
   Handler handler_;
-  EVP_PKEY* key_ = nullptr;
-  X509* cert_ = nullptr;
   SSL_CTX* ctx_ = nullptr;
-  std::string pin_;
-  std::unique_ptr<host::TcpListener> listener_;
+  std::unique_ptr<TcpListener> listener_;
 };
 
 }  // namespace
@@ -201,4 +147,4 @@ std::unique_ptr<TlsServer> TlsServer::start(TlsServerOptions options, Handler ha
   return server;
 }
 
-}  // namespace standin
+}  // namespace host

@@ -1,0 +1,248 @@
+// A share over TLS against the real viewer core: frames decode pixel for pixel behind the
+// pinned certificate, a wrong pin is refused, and input entries on frame requests and on
+// the input lane reach the sink at their screen positions only when the share grants
+// control. The kept certificate: file modes, and the same pin across restarts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <regex>
+
+#include <QImage>
+
+#include "app/net/endpoint.h"
+#include "app/net/test_hosts.h"
+#include "app/viewer/client.h"
+#include "host/local_share.h"
+#include "host/tls_identity.h"
+#include "host/viewer_server.h"
+#include "recording_sink.h"
+
+namespace {
+
+using connection::ErrorCode;
+using nlohmann::ordered_json;
+
+// A desktop of known pixels at (100, 50) on the screen.
+class Desktop final : public host::FrameSource {
+ public:
+  explicit Desktop(bool desktop = true) : desktop_(desktop) {
+    rgb.resize(std::size_t{kWidth} * kHeight * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7 / 3);
+  }
+  host::CaptureFailure capture(host::Captured& out) override {
+    out.rgb = rgb;
+    out.width = kWidth;
+    out.height = kHeight;
+    out.side = {7, "Desktop", 100, 50, "[]", {}};
+    out.desktop = desktop_;
+    return host::CaptureFailure::none;
+  }
+  bool gone() override { return false; }
+  static constexpr std::uint32_t kWidth = 160;
+  static constexpr std::uint32_t kHeight = 90;
+  std::vector<std::uint8_t> rgb;
+
+ private:
+  bool desktop_;
+};
+
+bool shows(const QImage& image, const std::vector<std::uint8_t>& rgb) {
+  if (image.width() != int{Desktop::kWidth} || image.height() != int{Desktop::kHeight})
+    return false;
+  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+  for (int y = 0; y < rgba.height(); ++y) {
+    const uchar* line = rgba.constScanLine(y);
+    for (int x = 0; x < rgba.width(); ++x) {
+      const std::uint8_t* p =
+          &rgb[(static_cast<std::size_t>(y) * Desktop::kWidth + static_cast<std::size_t>(x)) * 3];
+      if (line[x * 4] != p[0] || line[x * 4 + 1] != p[1] || line[x * 4 + 2] != p[2]) return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<viewer::OrvixClient> viewerOf(const std::string& uri) {
+  testhost::ensureApp();
+  ::setenv("ORVIX_LIB", ORVIX_WEB_PATH, 1);
+  connection::setEndpoint(QString::fromStdString(uri));
+  return std::make_unique<viewer::OrvixClient>();
+}
+
+std::string tlsUri(const host::ViewerServer& server, const std::string& token) {
+  return "orvix+tls://127.0.0.1:" + std::to_string(server.port()) + "#" + server.pin() + "." +
+         token;
+}
+
+ordered_json click(int x, int y) {
+  return {{"kind", "click"}, {"x", x}, {"y", y}, {"button", "left"}, {"count", 1}};
+}
+
+struct Served {
+  explicit Served(bool control, bool desktop = true) : source(desktop) {
+    token = host::newToken();
+    server = host::ViewerServer::start(
+        {.token = token, .secure = true, .control = control, .sink = &sink}, source);
+  }
+  Desktop source;
+  hosttest::Recorder sink;
+  std::string token;
+  std::unique_ptr<host::ViewerServer> server;
+};
+
+TEST(TlsShare, FramesAndInputReachTheirPlaces) {
+  Served share(true);
+  ASSERT_TRUE(share.server);
+  EXPECT_EQ(share.server->pin().size(), 64u);
+  auto client = viewerOf(tlsUri(*share.server, share.token));
+
+  auto first = testhost::run(client->next());
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  EXPECT_EQ(first->kind, QStringLiteral("full"));
+  EXPECT_TRUE(shows(first->image, share.source.rgb));
+  EXPECT_TRUE(first->control);
+  EXPECT_TRUE(first->desktop);
+  EXPECT_TRUE(first->instant);
+  EXPECT_TRUE(client->independentInput());
+
+  // On a frame request: replayed before the next picture, relative to the shared area.
+  auto second = testhost::run(client->next({click(10, 20)}));
+  ASSERT_TRUE(second.ok()) << second.error().text();
+  EXPECT_EQ(second->inputOk, true);
+  EXPECT_EQ(share.sink.take(),
+            (std::vector<std::string>{"move 110,70", "button 1 down", "button 1 up"}));
+
+  // On the lane: at once, for the frame on screen.
+  auto sent = testhost::run(client->sendInput(second->seq, {click(159, 89)}));
+  ASSERT_TRUE(sent.ok()) << sent.error().text();
+  EXPECT_EQ(share.sink.take(),
+            (std::vector<std::string>{"move 259,139", "button 1 down", "button 1 up"}));
+
+  // A position outside the frame is refused and nothing happens.
+  auto outside = testhost::run(client->sendInput(second->seq, {click(160, 0)}));
+  EXPECT_FALSE(outside.ok());
+  EXPECT_TRUE(share.sink.take().empty());
+}
+
+TEST(TlsShare, WithoutControlNothingIsReplayed) {
+  for (const bool desktop : {true, false}) {
+    Served share(false, desktop);
+    ASSERT_TRUE(share.server);
+    auto client = viewerOf(tlsUri(*share.server, share.token));
+    auto frame = testhost::run(client->next());
+    ASSERT_TRUE(frame.ok()) << frame.error().text();
+    EXPECT_FALSE(frame->control);
+    EXPECT_EQ(frame->desktop, desktop);
+    EXPECT_FALSE(client->independentInput());
+    auto sent = testhost::run(client->sendInput(frame->seq, {click(1, 1)}));
+    EXPECT_FALSE(sent.ok());
+    EXPECT_TRUE(share.sink.take().empty());
+  }
+  // A window share with control takes input on frame requests, but has no lane.
+  Served window(true, false);
+  auto client = viewerOf(tlsUri(*window.server, window.token));
+  auto frame = testhost::run(client->next());
+  ASSERT_TRUE(frame.ok()) << frame.error().text();
+  EXPECT_TRUE(frame->control);
+  EXPECT_FALSE(frame->instant);
+  EXPECT_FALSE(client->independentInput());
+}
+
+TEST(TlsShare, AWrongPinIsRefused) {
+  Served share(true);
+  ASSERT_TRUE(share.server);
+  const std::string wrong = "orvix+tls://127.0.0.1:" + std::to_string(share.server->port()) + "#" +
+                            std::string(64, 'e') + "." + share.token;
+  auto client = viewerOf(wrong);
+  auto refused = testhost::run(client->next());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.error().isState(ErrorCode::tls_mismatch)) << refused.error().text();
+  EXPECT_TRUE(share.sink.take().empty());
+}
+
+// A temporary data folder for the test's life.
+struct DataHome {
+  DataHome() {
+    char pattern[] = "/tmp/velmora-tls-XXXXXX";
+    path = ::mkdtemp(pattern);
+    ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+    ::unsetenv("LOCALAPPDATA");
+  }
+  ~DataHome() {
+    ::unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(path);
+  }
+  std::string path;
+};
+
+unsigned modeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+TEST(TlsIdentity, KeptWithPrivateModesAndReused) {
+  DataHome home;
+  const std::string folder = host::dataFolder();
+  EXPECT_EQ(folder, home.path + "/velmora");
+  auto made = host::TlsIdentity::stored(folder);
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(modeOf(folder + "/tls_key.pem"), 0600u);
+  EXPECT_EQ(modeOf(folder + "/tls_cert.pem"), 0600u);
+  EXPECT_TRUE(host::TlsIdentity::stored(home.path + "/not/yet/velmora").ok());
+  EXPECT_FALSE(host::TlsIdentity::stored("relative/velmora").ok());
+  auto again = host::TlsIdentity::stored(folder);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value()->pin(), made.value()->pin());
+
+  // A damaged key is replaced, never served.
+  std::ofstream(folder + "/tls_key.pem", std::ios::trunc) << "not a key";
+  auto remade = host::TlsIdentity::stored(folder);
+  ASSERT_TRUE(remade.ok());
+  EXPECT_NE(remade.value()->pin(), made.value()->pin());
+  EXPECT_EQ(modeOf(folder + "/tls_key.pem"), 0600u);
+
+  ::unsetenv("XDG_DATA_HOME");
+  const char* home_before = std::getenv("HOME");
+  const std::string saved = home_before != nullptr ? home_before : "";
+  ::setenv("HOME", home.path.c_str(), 1);
+  EXPECT_EQ(host::dataFolder(), home.path + "/.local/share/velmora");
+  ::setenv("HOME", saved.c_str(), 1);
+}
+
+TEST(LocalShare, DirectListenerServesTheShareWithTheKeptPin) {
+  DataHome home;
+  hosttest::Recorder sink;
+  auto& share = host::LocalShare::instance();
+  EXPECT_EQ(share.direct(host::TcpListener::kLoopback).error(), host::ShareError::not_sharing);
+
+  std::string pin;
+  for (int round = 0; round < 2; ++round) {
+    auto loopback = share.start(std::make_unique<Desktop>(), false, true, &sink);
+    ASSERT_TRUE(loopback.ok());
+    auto uri = share.direct(host::TcpListener::kLoopback);
+    ASSERT_TRUE(uri.ok());
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(
+        uri.value(), parts,
+        std::regex("orvix\\+tls://127\\.0\\.0\\.1:([0-9]+)#([0-9a-f]{64})\\.([0-9a-f]{64})")))
+        << uri.value();
+    EXPECT_NE(loopback.value().find(parts[3].str()), std::string::npos);
+    if (round == 0) pin = parts[2];
+    EXPECT_EQ(parts[2], pin);  // the same certificate after a restart
+
+    auto client = viewerOf(uri.value());
+    auto frame = testhost::run(client->next());
+    ASSERT_TRUE(frame.ok()) << frame.error().text();
+    EXPECT_TRUE(frame->control);
+    ASSERT_TRUE(testhost::run(client->sendInput(frame->seq, {click(0, 0)})).ok());
+    EXPECT_EQ(sink.take().front(), "move 100,50");
+    share.stop();
+    EXPECT_FALSE(testhost::run(client->next()).ok());
+  }
+}
+
+}  // namespace
