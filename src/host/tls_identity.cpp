@@ -19,18 +19,6 @@
 
 namespace host {
 
-std::string_view code(IdentityError e) {
-  switch (e) {
-    case IdentityError::no_folder:
-      return "no_folder";
-    case IdentityError::make_failed:
-      return "certificate_failed";
-    case IdentityError::write_failed:
-      return "certificate_write_failed";
-  }
-  return "certificate_failed";
-}
-
 namespace {
 
 constexpr long kDay = 24L * 60 * 60;

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "result/result.h"
 
@@ -25,8 +24,6 @@ enum class IdentityError : std::uint8_t {
   make_failed,   // the key or certificate could not be made
   write_failed,  // the files could not be written
 };
-
-std::string_view code(IdentityError e);
 
 class TlsIdentity {
  public:
