@@ -1,5 +1,6 @@
 #include "host/local_share.h"
 
+#include "host/private_file.h"
 #include "host/tls_identity.h"
 #include "host/x11/display.h"
 #include "host/x11/input.h"
@@ -117,7 +118,7 @@ result::Result<std::string, ShareError> LocalShare::direct(std::uint32_t ipv4) {
   std::unique_ptr<ViewerServer> before;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!server_) return ShareError::not_sharing;
-  auto identity = TlsIdentity::stored(dataFolder());
+  auto identity = TlsIdentity::stored(libraryDataFolder().value_or(""));
   if (!identity) return ShareError::certificate_failed;
   if (control_ && sink_ == nullptr) {
     if (!input_) input_ = InputReplayer::open();

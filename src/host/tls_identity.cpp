@@ -1,21 +1,16 @@
 #include "host/tls_identity.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <span>
+#include <string_view>
 
 #include "digest/digest.h"
+#include "host/private_file.h"
 
 namespace host {
 
@@ -70,41 +65,6 @@ std::string pinOf(X509* cert) {
   return pin;
 }
 
-std::string readFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return {};
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    if (text.size() > 64 * 1024) break;  // no key file is that large
-  }
-  ::fchmod(fd, 0600);  // a copy left readable by others is tightened
-  ::close(fd);
-  return text;
-}
-
-// Writes `text` to `path` through a temporary file of mode 0600, synced and renamed.
-bool writeFile(const std::string& path, const std::string& text) {
-  const std::string temp = path + ".tmp";
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) ok = false;
-    done += n > 0 ? static_cast<std::size_t>(n) : 0;
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
 std::string pemOf(EVP_PKEY* key, X509* cert) {
   BIO* bio = BIO_new(BIO_s_mem());
   if (bio == nullptr) return {};
@@ -123,10 +83,17 @@ BIO* bioOf(const std::string& text) {
   return BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
 }
 
-// The pair in the folder, when both files parse, belong together and are still valid.
-Made load(const std::string& keyPath, const std::string& certPath) {
-  std::string keyText = readFile(keyPath);
-  const std::string certText = readFile(certPath);
+constexpr std::size_t kMaxPemBytes = 64 * 1024;  // no key or certificate file is that large
+constexpr std::string_view kKeyFile = "tls_key.pem";
+constexpr std::string_view kCertFile = "tls_cert.pem";
+
+// The pair in `folder`, when both files parse, belong together and are still valid; none
+// (a null key) otherwise.
+Made load(const std::string& folder) {
+  auto keyRead = readPrivateFile(folder, kKeyFile, kMaxPemBytes);
+  auto certRead = readPrivateFile(folder, kCertFile, kMaxPemBytes);
+  std::string keyText = keyRead && keyRead.value() ? std::move(*keyRead.value()) : "";
+  const std::string certText = certRead && certRead.value() ? *certRead.value() : "";
   EVP_PKEY* key = nullptr;
   X509* cert = nullptr;
   if (!keyText.empty() && !certText.empty()) {
@@ -172,12 +139,7 @@ Made TlsIdentity::fresh(bool expired) {
 
 Made TlsIdentity::stored(const std::string& folder) {
   if (folder.empty() || folder.front() != '/') return IdentityError::no_folder;
-  std::error_code failed;
-  std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), failed);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return IdentityError::no_folder;
-  const std::string keyPath = folder + "/tls_key.pem";
-  const std::string certPath = folder + "/tls_cert.pem";
-  if (Made kept = load(keyPath, certPath); kept) return kept;
+  if (Made kept = load(folder); kept) return kept;
 
   EVP_PKEY* key = EVP_EC_gen("P-256");
   if (key == nullptr) return IdentityError::make_failed;
@@ -185,26 +147,13 @@ Made TlsIdentity::stored(const std::string& folder) {
   Made made = TlsIdentity::adopt(key, cert);
   if (!made) return made;
   std::string keyText = pemOf(made.value()->key(), nullptr);
-  const bool written = !keyText.empty() && writeFile(keyPath, keyText) &&
-                       writeFile(certPath, pemOf(nullptr, made.value()->certificate()));
+  const std::string certText = pemOf(nullptr, made.value()->certificate());
+  const bool written = !keyText.empty() && !certText.empty() &&
+                       replacePrivateFile(folder, kKeyFile, keyText) &&
+                       replacePrivateFile(folder, kCertFile, certText);
   OPENSSL_cleanse(keyText.data(), keyText.size());
   if (!written) return IdentityError::write_failed;
   return made;
-}
-
-std::string dataFolder() {
-  const auto value = [](const char* name) {
-    const char* v = std::getenv(name);
-    return std::string(v != nullptr ? v : "");
-  };
-  std::string base = value("LOCALAPPDATA");
-  if (base.empty() || base.front() != '/') base = value("XDG_DATA_HOME");
-  if (base.empty() || base.front() != '/') {
-    const std::string home = value("HOME");
-    if (home.empty() || home.front() != '/') return {};
-    base = home + "/.local/share";
-  }
-  return base + "/velmora";
 }
 
 }  // namespace host

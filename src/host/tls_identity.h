@@ -4,8 +4,9 @@
 // fresh() makes a new self-signed pair in memory (the synthetic hosts, one per start);
 // stored() keeps one pair in a folder, made on first use and read back afterwards, so an
 // invitation's pin stays the same across restarts. The files are written with mode 0600
-// (temporary file, sync, rename) in a folder of mode 0700. Immutable once made; shared by
-// every server that presents it.
+// (replaced atomically) in a folder of mode 0700. Immutable once made; shared by
+// every server that presents it. The folder is the host library's data folder
+// (libraryDataFolder in host/private_file.h).
 #pragma once
 
 #include <cstdint>
@@ -53,9 +54,5 @@ class TlsIdentity {
   X509* cert_;
   std::string pin_;
 };
-
-// The user's data folder for this application: "velmora" under $LOCALAPPDATA (when set
-// and absolute), else $XDG_DATA_HOME, else $HOME/.local/share; empty when none is known.
-std::string dataFolder();
 
 }  // namespace host

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -20,6 +19,7 @@
 #include "host/tls_identity.h"
 #include "host/viewer_server.h"
 #include "recording_sink.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -165,16 +165,12 @@ TEST(TlsShare, AWrongPinIsRefused) {
 
 // A temporary data folder for the test's life.
 struct DataHome {
-  DataHome() {
-    char pattern[] = "/tmp/velmora-tls-XXXXXX";
-    path = ::mkdtemp(pattern);
+  DataHome() : path(folder.path()) {
     ::setenv("XDG_DATA_HOME", path.c_str(), 1);
     ::unsetenv("LOCALAPPDATA");
   }
-  ~DataHome() {
-    ::unsetenv("XDG_DATA_HOME");
-    std::filesystem::remove_all(path);
-  }
+  ~DataHome() { ::unsetenv("XDG_DATA_HOME"); }
+  hosttest::TempFolder folder;
   std::string path;
 };
 
@@ -185,8 +181,7 @@ unsigned modeOf(const std::string& path) {
 
 TEST(TlsIdentity, KeptWithPrivateModesAndReused) {
   DataHome home;
-  const std::string folder = host::dataFolder();
-  EXPECT_EQ(folder, home.path + "/velmora");
+  const std::string folder = home.path + "/velmora";
   auto made = host::TlsIdentity::stored(folder);
   ASSERT_TRUE(made.ok());
   EXPECT_EQ(modeOf(folder), 0700u);
@@ -204,13 +199,6 @@ TEST(TlsIdentity, KeptWithPrivateModesAndReused) {
   ASSERT_TRUE(remade.ok());
   EXPECT_NE(remade.value()->pin(), made.value()->pin());
   EXPECT_EQ(modeOf(folder + "/tls_key.pem"), 0600u);
-
-  ::unsetenv("XDG_DATA_HOME");
-  const char* home_before = std::getenv("HOME");
-  const std::string saved = home_before != nullptr ? home_before : "";
-  ::setenv("HOME", home.path.c_str(), 1);
-  EXPECT_EQ(host::dataFolder(), home.path + "/.local/share/velmora");
-  ::setenv("HOME", saved.c_str(), 1);
 }
 
 TEST(LocalShare, DirectListenerServesTheShareWithTheKeptPin) {
