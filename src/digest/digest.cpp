@@ -8,11 +8,11 @@
 
 namespace digest {
 
-std::string to_hex(const Digest& d) {
+std::string to_hex(std::span<const std::uint8_t> bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string text(2 * d.size(), '\0');
+  std::string text(2 * bytes.size(), '\0');
   char* out = text.data();
-  for (const std::uint8_t b : d) {
+  for (const std::uint8_t b : bytes) {
     *out++ = kHex[b >> 4];
     *out++ = kHex[b & 15];
   }

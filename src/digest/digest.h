@@ -11,8 +11,8 @@ namespace digest {
 
 using Digest = std::array<std::uint8_t, 32>;
 
-// 64 lower-case hex characters, first byte first.
-std::string to_hex(const Digest& d);
+// Two lower-case hex characters a byte, first byte first (a digest gives 64).
+std::string to_hex(std::span<const std::uint8_t> bytes);
 
 Digest sha256(std::span<const std::uint8_t> bytes);
 

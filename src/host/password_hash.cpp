@@ -8,6 +8,8 @@
 #include <charconv>
 #include <vector>
 
+#include "digest/digest.h"
+
 namespace host {
 
 namespace {
@@ -25,23 +27,13 @@ struct Parts {
   std::vector<unsigned char> salt, key;
 };
 
-std::string hex(const unsigned char* bytes, std::size_t size) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) {
-    out.push_back(kHex[bytes[i] >> 4]);
-    out.push_back(kHex[bytes[i] & 15]);
-  }
-  return out;
-}
-
 int nibble(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
 
-// Lower-case hex only, as hex() writes it.
+// Lower-case hex only, as digest::to_hex writes it.
 std::optional<std::vector<unsigned char>> unhex(std::string_view text) {
   if (text.empty() || text.size() % 2 != 0) return std::nullopt;
   std::vector<unsigned char> out(text.size() / 2);
@@ -97,8 +89,8 @@ std::optional<std::string> hashPassword(std::string_view password) {
   unsigned char key[kKeyBytes];
   if (!derive(password, parts, key)) return std::nullopt;
   std::string hash = "scrypt$" + std::to_string(parts.n) + "$" + std::to_string(parts.r) + "$" +
-                     std::to_string(parts.p) + "$" + hex(parts.salt.data(), parts.salt.size()) +
-                     "$" + hex(key, kKeyBytes);
+                     std::to_string(parts.p) + "$" + digest::to_hex(parts.salt) + "$" +
+                     digest::to_hex({key, kKeyBytes});
   OPENSSL_cleanse(key, sizeof key);
   return hash;
 }

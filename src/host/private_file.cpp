@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "digest/digest.h"
+
 namespace host {
 
 namespace {
@@ -77,17 +79,12 @@ bool writeAll(int fd, std::string_view bytes) {
 // A fresh temporary file beside `name`: its descriptor and name.
 result::Result<std::pair<int, std::string>, FileError> createTemporary(int folder,
                                                                        std::string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
   for (int attempt = 0; attempt < 8; ++attempt) {
-    unsigned char random[8];
+    std::uint8_t random[8];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
       return FileError::io;
     }
-    std::string temporary = "." + std::string(name) + ".";
-    for (const unsigned char b : random) {
-      temporary.push_back(kHex[b >> 4]);
-      temporary.push_back(kHex[b & 15]);
-    }
+    const std::string temporary = "." + std::string(name) + "." + digest::to_hex(random);
     const int fd = ::openat(folder, temporary.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return std::pair<int, std::string>(fd, std::move(temporary));

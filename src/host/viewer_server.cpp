@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "digest/digest.h"
 #include "host/viewer_requests.h"
 #include "protocol/alpn.h"
 #include "protocol/limits.h"
@@ -89,13 +90,7 @@ bool readRequest(net::Channel& channel, net::BufferedReader& reader, std::string
 std::string newToken() {
   std::array<std::uint8_t, 32> bytes{};
   if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (const std::uint8_t b : bytes) {
-    token.push_back(kHex[b >> 4]);
-    token.push_back(kHex[b & 15]);
-  }
-  return token;
+  return digest::to_hex(bytes);
 }
 
 std::unique_ptr<ViewerServer> ViewerServer::start(ViewerServerOptions options,

@@ -4,20 +4,6 @@
 
 namespace host {
 
-std::string_view code(CaptureFailure f) {
-  switch (f) {
-    case CaptureFailure::none:
-      return "";
-    case CaptureFailure::capture_failed:
-      return "capture_failed";
-    case CaptureFailure::unavailable:
-      return "unavailable";
-    case CaptureFailure::window_changed:
-      return "window_changed";
-  }
-  return "capture_failed";
-}
-
 namespace {
 
 std::optional<x11::MonitorInfo> findMonitor(x11::Display& display, std::uint64_t key) {

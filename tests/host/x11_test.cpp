@@ -21,6 +21,7 @@
 #include "host/x11/stop_key.h"
 #include "host/x11/windows.h"
 #include "host/xtest_sink.h"
+#include "test_keymap.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -33,19 +34,6 @@ using host::x11::X11Error;
 std::uint8_t red(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x * 7 + y); }
 std::uint8_t green(std::uint32_t, std::uint32_t y) { return static_cast<std::uint8_t>(y * 5); }
 std::uint8_t blue(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x ^ y); }
-
-// The default keymap turns Ctrl+Alt+F10 into the server's own "switch to console 10",
-// which no client ever sees; the test's server gets a plain F10 key instead.
-void plainF10(xcb_connection_t* c, xcb_keycode_t f10) {
-  const xcb_setup_t* setup = xcb_get_setup(c);
-  xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
-      c, xcb_get_keyboard_mapping(c, setup->min_keycode, 1), nullptr);
-  std::vector<xcb_keysym_t> syms(map->keysyms_per_keycode, XCB_NO_SYMBOL);
-  syms[0] = 0xFFC7;
-  xcb_change_keyboard_mapping(c, 1, f10, map->keysyms_per_keycode, syms.data());
-  std::free(map);
-  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
 
 class X11 : public ::testing::Test {
  protected:
@@ -288,7 +276,7 @@ TEST_F(X11, TheStopKeyFiresOnceWhenPressed) {
   const auto alt = input.value()->keyFor(0xFFE9);
   const auto f10 = input.value()->keyFor(0xFFC7);
   ASSERT_TRUE(control && alt && f10);
-  plainF10(display->connection(), f10->keycode);
+  hosttest::plainF10(display->connection(), f10->keycode);
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(input.value()->key(control->keycode, true).ok());
     ASSERT_TRUE(input.value()->key(alt->keycode, true).ok());
