@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -84,10 +83,8 @@ ImageArea::ImageArea(detail::OrvixViewerState& state, DesktopCalls& desktop, QWi
   overlayIcon_->setPixmap(style()->standardIcon(QStyle::SP_MediaPause).pixmap(32, 32));
   overlayIcon_->setAccessibleName(QStringLiteral("已暂停"));
   column->addWidget(overlayIcon_, 0, Qt::AlignHCenter);
-  spinner_ = new QProgressBar(overlay_);
-  spinner_->setRange(0, 0);  // busy
-  spinner_->setTextVisible(false);
-  spinner_->setFixedWidth(120);
+  spinner_ = new BusySpinner(overlay_);
+  spinner_->setAccessibleName(QStringLiteral("正在连接"));
   column->addWidget(spinner_, 0, Qt::AlignHCenter);
   overlayText_ = new QLabel(overlay_);
   overlayText_->setTextFormat(Qt::PlainText);  // error texts come from outside

@@ -21,11 +21,11 @@
 #include <QWidget>
 
 #include "app/viewer/cursor_native.h"
+#include "app/viewer/ui/busy_spinner.h"
 #include "app/viewer/view_bars.h"
 #include "app/viewer/view_geometry.h"
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace viewer {
@@ -82,7 +82,7 @@ class ImageArea : public QWidget {
 
   QWidget* overlay_ = nullptr;
   QLabel* overlayIcon_ = nullptr;
-  QProgressBar* spinner_ = nullptr;
+  BusySpinner* spinner_ = nullptr;
   QLabel* overlayText_ = nullptr;
   QPushButton* replaceInvite_ = nullptr;
   QLabel* notice_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "app/viewer/ui/keyed_button.h"
 #include "app/viewer/view_bars.h"
 #include "app/viewer/viewer_state.h"
 
@@ -117,7 +118,9 @@ ViewerTopBar::ViewerTopBar(detail::OrvixViewerState& state, QWidget* parent)
   row->addWidget(resolution_);
 
   for (int level = 0; level < 3; ++level) {
-    QToolButton* button = textButton(this);
+    auto* button = new KeyedButton(this);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoRaise(true);
     button->setCheckable(true);  // the current level is checked
     connect(button, &QToolButton::clicked, this, [this, level] {
       state_.zoom(level);
@@ -171,9 +174,10 @@ void ViewerTopBar::render(int width) {
   resolution_->setVisible(bar.resolutionMenuShown);
   for (std::size_t i = 0; i < zoom_.size(); ++i) {
     const ZoomButton& z = bar.zoom[i];
-    QToolButton* button = zoom_[i];
+    KeyedButton* button = zoom_[i];
     button->setVisible(bar.zoomShown);
-    button->setText(bar.keyNameShown ? z.label + QStringLiteral(" ") + z.keyName : z.label);
+    button->setText(z.label);
+    button->setKeyName(bar.keyNameShown ? z.keyName : QString());
     button->setToolTip(z.tooltip);
     button->setChecked(z.highlighted);
     button->setFixedSize(bar.zoomButtonSize);
@@ -237,7 +241,9 @@ ViewerFooter::ViewerFooter(detail::OrvixViewerState& state, QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 0, 12, 0);
   row->setSpacing(4);
+  // Small type; the UI fonts' digits are all of one width, so the figures do not jitter.
   QFont small = font();
+  small.setFamilies({QStringLiteral("Roboto"), QStringLiteral("Noto Sans CJK SC")});
   small.setPointSizeF(small.pointSizeF() * 0.85);
   setFont(small);
 

@@ -22,6 +22,8 @@ class QToolButton;
 
 namespace viewer {
 
+class KeyedButton;
+
 namespace detail {
 class OrvixViewerState;
 }
@@ -54,7 +56,7 @@ class ViewerTopBar : public QWidget {
   QToolButton* resolution_ = nullptr;
   QMenu* resolutionMenu_ = nullptr;
   std::optional<ResolutionMenuModel> menuModel_;
-  std::array<QToolButton*, 3> zoom_{};
+  std::array<KeyedButton*, 3> zoom_{};
   QWidget* pauseGap_ = nullptr;
   QToolButton* pause_ = nullptr;
   QString fullTitle_;

@@ -198,6 +198,8 @@ TEST_F(ViewerWidgetLive, FooterAndBarChooseTheirItemsByWidth) {
   EXPECT_TRUE(holds(footer, size));
   EXPECT_TRUE(holds(footer, seq));
   EXPECT_TRUE(holds(visibleTexts(screen->topBar()), QStringLiteral("启用控制")));
+  // The zoom buttons read their label alone; the key name is drawn beside it.
+  EXPECT_TRUE(holds(visibleTexts(screen->topBar()), QStringLiteral("适应")));
 
   screen->resize(450, 300);
   footer = visibleTexts(screen->footer());
