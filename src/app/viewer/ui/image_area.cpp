@@ -47,10 +47,17 @@ class TintLayer final : public QWidget {
   QColor tint_;
 };
 
-QCursor cursorOf(const RemoteCursor& cursor) {
+// The remote cursor as a Qt cursor, for a program without the cursor exports: its pixels
+// (blue, green, red, alpha in memory) scaled to the screen's ratio, nearest neighbour.
+QCursor cursorOf(const RemoteCursor& cursor, qreal ratio) {
   const QImage image(cursor.rgba().data(), cursor.width(), cursor.height(), cursor.width() * 4,
-                     QImage::Format_RGBA8888);
-  return QCursor(QPixmap::fromImage(image.copy()), cursor.hotX(), cursor.hotY());
+                     QImage::Format_ARGB32);
+  const QSize scaled(std::max(1, qRound(cursor.width() * ratio)),
+                     std::max(1, qRound(cursor.height() * ratio)));
+  QPixmap pixmap =
+      QPixmap::fromImage(image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  pixmap.setDevicePixelRatio(ratio);
+  return QCursor(pixmap, cursor.hotX(), cursor.hotY());  // the hot spot in logical pixels
 }
 
 Qt::CursorShape shapeOf(PointerShape shape) {
@@ -210,6 +217,13 @@ void ImageArea::resizeEvent(QResizeEvent* event) {
   layoutOverlay();
 }
 
+ImageArea::~ImageArea() { endCursorSession(); }
+
+void ImageArea::leaveEvent(QEvent* event) {
+  endCursorSession();
+  QWidget::leaveEvent(event);
+}
+
 void ImageArea::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   syncView();
@@ -223,16 +237,38 @@ void ImageArea::updatePointer(QPointF position) {
   if (remoteCursorShown(state_.control(), input.desktop(), frame && frame->cursor, hasImage)) {
     const std::optional<Placement> at = place(in);
     if (at && at->target.intersected(QRectF(rect())).contains(position)) {
-      if (frame->cursor != cursorSource_) {
-        cursorSource_ = frame->cursor;
-        remoteCursor_ = cursorOf(*frame->cursor);
-      }
-      setCursor(remoteCursor_);
+      showRemoteCursor(frame->cursor);
       return;
     }
   }
+  endCursorSession();
   const bool larger = imageLargerThanView(in.image, in.view, in.zoom, in.ratio);
   setCursor(shapeOf(pointerShape(state_.control(), input.desktop(), larger)));
+}
+
+void ImageArea::showRemoteCursor(const RemoteCursorPtr& cursor) {
+  if (CursorSession::native()) {
+    // The program shows the cursor over its view; this area must not cover it with its own.
+    if (!cursorSession_ || cursorSession_->cursor() != cursor) {
+      cursorSession_.emplace(cursor);
+      cursorSession_->activate();
+    }
+    unsetCursor();
+    return;
+  }
+  const qreal ratio = devicePixelRatioF();
+  if (cursor != cursorSource_ || ratio != cursorRatio_) {
+    cursorSource_ = cursor;
+    cursorRatio_ = ratio;
+    remoteCursor_ = cursorOf(*cursor, ratio);
+  }
+  setCursor(remoteCursor_);
+}
+
+void ImageArea::endCursorSession() {
+  if (!cursorSession_) return;
+  cursorSession_->dispose();
+  cursorSession_.reset();
 }
 
 void ImageArea::mousePressEvent(QMouseEvent* event) {

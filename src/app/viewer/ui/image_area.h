@@ -41,6 +41,7 @@ class ImageArea : public QWidget {
 
  public:
   ImageArea(detail::OrvixViewerState& state, DesktopCalls& desktop, QWidget* parent = nullptr);
+  ~ImageArea() override;
 
   // After every state update: repaints when the picture, zoom, pan or ratio changed,
   // updates the overlay, the notice and the pointer shape.
@@ -57,6 +58,7 @@ class ImageArea : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   // Tab and Backtab are remote keys here, not focus moves.
   bool focusNextPrevChild(bool next) override;
 
@@ -67,6 +69,8 @@ class ImageArea : public QWidget {
   Gestures currentGestures() const;
   void syncView();
   void updatePointer(QPointF position);
+  void showRemoteCursor(const RemoteCursorPtr& cursor);
+  void endCursorSession();
   void layoutOverlay();
 
   detail::OrvixViewerState& state_;
@@ -95,7 +99,11 @@ class ImageArea : public QWidget {
   bool livePressed_ = false;
   std::optional<QPointF> lastPointer_;
 
+  // The remote cursor: shown by the program through its exports when it has them, else as
+  // this area's own cursor, rebuilt when the cursor or the screen's ratio changes.
+  std::optional<CursorSession> cursorSession_;
   RemoteCursorPtr cursorSource_;
+  qreal cursorRatio_ = 0;
   QCursor remoteCursor_;
 };
 
