@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct Captured {
   std::uint32_t height = 0;
   FrameSide side;
   bool desktop = false;  // the whole monitor is shared
+  // The pointer's shape as the frames' "cursor" value (empty: none), and a number that
+  // changes whenever the shape does, so each viewer is sent a shape only once.
+  std::string cursor;
+  std::uint32_t cursorSerial = 0;
 };
 
 class FrameSource {

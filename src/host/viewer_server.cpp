@@ -194,7 +194,8 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
     }
   } release{*this, lane};
 
-  ShareArea area;  // where the last frame was on the screen
+  ShareArea area;                           // where the last frame was on the screen
+  std::optional<std::uint32_t> cursorSent;  // the serial of the shape this viewer has
   Captured picture;
   std::string reply;
   bool first = true;
@@ -233,6 +234,8 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
       side.extra += member;
     };
     if (picture.desktop) add(R"("desktop":true)");
+    const bool newCursor = !picture.cursor.empty() && cursorSent != picture.cursorSerial;
+    if (newCursor) add(R"("cursor":)" + picture.cursor);
     if (options_.control) add(R"("control":true)");
     if (grantsLane) add(R"("instant":true,"inputLane":")" + lane->token + '"');
     add(inputOk);
@@ -240,6 +243,7 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
       if (!refuse(channel, "capture_failed")) return;
       continue;
     }
+    if (newCursor) cursorSent = picture.cursorSerial;
     context.has_frame = true;
     context.last_seq = writer.seq();
     context.width = picture.width;

@@ -1,5 +1,7 @@
 #include "host/x11_frame_source.h"
 
+#include "host/cursor_value.h"
+#include "host/x11/cursor.h"
 #include "host/x11/windows.h"
 
 namespace host {
@@ -120,6 +122,19 @@ CaptureFailure X11FrameSource::capture(Captured& out) {
   if (!capture_->grab(area, out.rgb)) return CaptureFailure::capture_failed;
   out.width = area.width;
   out.height = area.height;
+  out.cursor.clear();
+  if (out.desktop) {
+    // The viewer shows the shape over a desktop share only; without XFixes it has none.
+    if (const auto shape = x11::currentCursor(*display_)) {
+      if (cursorSerial_ != shape->serial) {
+        cursorSerial_ = shape->serial;
+        cursorText_ =
+            cursorValue(shape->width, shape->height, shape->hotX, shape->hotY, shape->argb);
+      }
+      out.cursor = cursorText_;
+      out.cursorSerial = shape->serial;
+    }
+  }
   return CaptureFailure::none;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "host/frame_source.h"
 #include "host/x11/capture.h"
@@ -37,6 +38,9 @@ class X11FrameSource final : public FrameSource {
   std::optional<std::uint64_t> monitorKey_;
   std::uint32_t xid_ = 0;
   bool allWindows_ = false;
+  // The pointer shape last read, kept as its "cursor" value until the server's serial moves.
+  std::optional<std::uint32_t> cursorSerial_;
+  std::string cursorText_;
 };
 
 }  // namespace host

@@ -15,6 +15,7 @@
 #include "app/net/endpoint.h"
 #include "app/net/test_hosts.h"
 #include "app/viewer/client.h"
+#include "host/cursor_value.h"
 #include "host/local_share.h"
 #include "host/tls_identity.h"
 #include "host/viewer_server.h"
@@ -39,6 +40,10 @@ class Desktop final : public host::FrameSource {
     out.height = kHeight;
     out.side = {7, "Desktop", 100, 50, "[]", {}};
     out.desktop = desktop_;
+    // A 2 × 1 pointer: opaque red, then half-transparent premultiplied green.
+    const std::uint32_t argb[] = {0xFFFF0000u, 0x80008000u};
+    out.cursor = host::cursorValue(2, 1, 1, 0, argb);
+    out.cursorSerial = 3;
     return host::CaptureFailure::none;
   }
   bool gone() override { return false; }
@@ -107,6 +112,10 @@ TEST(TlsShare, FramesAndInputReachTheirPlaces) {
   EXPECT_TRUE(first->desktop);
   EXPECT_TRUE(first->instant);
   EXPECT_TRUE(client->independentInput());
+  // The pointer's shape, as blue, green, red, alpha bytes with straight alpha.
+  ASSERT_TRUE(first->cursor);
+  EXPECT_EQ(first->cursor->hotX(), 1);
+  EXPECT_EQ(first->cursor->rgba(), (std::vector<std::uint8_t>{0, 0, 255, 255, 0, 255, 0, 128}));
 
   // On a frame request: replayed before the next picture, relative to the shared area.
   auto second = testhost::run(client->next({click(10, 20)}));
