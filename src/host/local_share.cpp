@@ -125,6 +125,11 @@ result::Result<std::string, ShareError> LocalShare::direct(std::uint32_t ipv4) {
     if (!input_) return ShareError::no_input;
     sink_ = &input_->sink();
   }
+  if (control_ && !clipboardAccess_) {
+    // Without it the share runs without the clipboard exchange.
+    clipboardAccess_ = X11ShareClipboard::open();
+    if (clipboardAccess_ && clipboard_) clipboardAccess_->allow();
+  }
   before = std::move(direct_);
   before.reset();  // its port and viewers go before the new listener starts
   std::unique_ptr<ViewerServer> server = ViewerServer::start({.ipv4 = ipv4,
@@ -133,7 +138,8 @@ result::Result<std::string, ShareError> LocalShare::direct(std::uint32_t ipv4) {
                                                               .secure = true,
                                                               .identity = identity.value(),
                                                               .control = control_,
-                                                              .sink = sink_},
+                                                              .sink = sink_,
+                                                              .clipboard = clipboardAccess_.get()},
                                                              *source_);
   if (!server) return ShareError::listen_failed;
   const std::string uri = "orvix+tls://" + std::to_string(ipv4 >> 24) + "." +
@@ -153,6 +159,7 @@ result::Result<void, ShareError> LocalShare::allowClipboard() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (server_ == nullptr) return ShareError::not_sharing;
   clipboard_ = true;
+  if (clipboardAccess_) clipboardAccess_->allow();
   return {};
 }
 
@@ -174,6 +181,7 @@ void LocalShare::stop() {
   std::unique_ptr<ViewerServer> server;
   std::unique_ptr<ViewerServer> direct;
   std::unique_ptr<InputReplayer> input;
+  std::unique_ptr<X11ShareClipboard> clipboardAccess;
   std::unique_ptr<FrameSource> source;
   std::unique_ptr<x11::StopKey> key;
   {
@@ -181,6 +189,7 @@ void LocalShare::stop() {
     server = std::move(server_);
     direct = std::move(direct_);
     input = std::move(input_);
+    clipboardAccess = std::move(clipboardAccess_);
     source = std::move(source_);
     key = std::move(stopKey_);
     clipboard_ = false;
@@ -191,6 +200,7 @@ void LocalShare::stop() {
   server.reset();  // every connection closes before the source goes
   direct.reset();
   input.reset();
+  clipboardAccess.reset();
   source.reset();
   key.reset();  // last: this may run on the key's own thread
 }

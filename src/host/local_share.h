@@ -15,6 +15,7 @@
 
 #include "host/frame_source.h"
 #include "host/input_replay.h"
+#include "host/share_clipboard.h"
 #include "host/viewer_server.h"
 #include "host/x11/stop_key.h"
 #include "result/result.h"
@@ -73,8 +74,9 @@ class LocalShare {
   // Destroyed in this order: the servers first, so no viewer is served from a gone source.
   std::unique_ptr<x11::StopKey> stopKey_;
   std::unique_ptr<FrameSource> source_;
-  std::unique_ptr<InputReplayer> input_;  // the X server's input, made by direct()
-  InputSink* sink_ = nullptr;             // a test's sink, or input_'s
+  std::unique_ptr<InputReplayer> input_;                // the X server's input, made by direct()
+  InputSink* sink_ = nullptr;                           // a test's sink, or input_'s
+  std::unique_ptr<X11ShareClipboard> clipboardAccess_;  // the X clipboard, made by direct()
   bool control_ = false;
   std::string token_;
   std::unique_ptr<ViewerServer> server_;

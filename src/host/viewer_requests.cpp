@@ -189,6 +189,7 @@ std::string check_frame(std::string_view line, const FrameContext& context, Fram
   out.base = incremental ? std::optional<std::uint64_t>(base.get<std::uint64_t>()) : std::nullopt;
   out.token = r["token"].get<std::string>();
   out.input = nullptr;
+  out.follow = false;
 
   const bool may_extend = context.secure && incremental;
   if (has(keys, "sound")) {
@@ -214,6 +215,7 @@ std::string check_frame(std::string_view line, const FrameContext& context, Fram
     if (!context.has_frame || !context.follow) {
       return "frame request: \"follow\" the last frame did not allow";
     }
+    out.follow = true;
   }
   if (has(keys, "input")) {
     if (!may_extend) return "frame request: input on a full-frame or unsecured request";

@@ -30,6 +30,7 @@ struct FrameContext {
 struct FrameRequest {
   std::optional<std::uint64_t> base;
   nlohmann::ordered_json input;  // the entries, null when absent
+  bool follow = false;           // the viewer asks for text copied on this PC
   std::string token;
 };
 

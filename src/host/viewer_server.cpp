@@ -6,8 +6,11 @@
 #include <array>
 #include <string_view>
 
+#include <simdjson.h>
+
 #include "digest/digest.h"
 #include "host/viewer_requests.h"
+#include "json/writer.h"
 #include "protocol/alpn.h"
 #include "protocol/limits.h"
 
@@ -167,6 +170,29 @@ bool ViewerServer::replayAll(const nlohmann::json& entries, const ShareArea& are
   return true;
 }
 
+// Larger texts stay on this PC; the viewers take far less.
+constexpr std::size_t kMaxClipText = 64 * 1024;
+
+bool ViewerServer::clipEntry(const nlohmann::json& entry, std::string& reply) {
+  ShareClipboard* clip = options_.clipboard;
+  if (entry.at("kind") == "clipWrite") return clip->set(entry.at("text").get<std::string>());
+  reply = clipMember("clipText");
+  return true;  // an empty clipboard is an answer too
+}
+
+std::string ViewerServer::clipMember(std::string_view name) {
+  const std::optional<std::string> text = options_.clipboard->read();
+  if (!text || text->empty() || text->size() > kMaxClipText ||
+      !simdjson::validate_utf8(text->data(), text->size())) {
+    return {};
+  }
+  std::string member = "\"";
+  member += name;
+  member += "\":";
+  json::write_text(*text, member);
+  return member;
+}
+
 void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reader, std::string line,
                                bool secure) {
   FrameWriter writer;
@@ -196,6 +222,9 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
 
   ShareArea area;                           // where the last frame was on the screen
   std::optional<std::uint32_t> cursorSent;  // the serial of the shape this viewer has
+  // The clipboard: whether the last frame offered it, and the copies this viewer was told of.
+  bool clipShown = false;
+  std::uint64_t copiesSeen = options_.clipboard ? options_.clipboard->copies() : 0;
   Captured picture;
   std::string reply;
   bool first = true;
@@ -214,7 +243,13 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
     // Input for the frame on the viewer's screen, before the picture that shows its effect.
     std::string inputOk;
     if (request.input.is_array()) {
-      inputOk = replayAll(request.input, area) ? R"("inputOk":true)" : R"("inputOk":false)";
+      std::string clipText;
+      const nlohmann::json& entry = request.input.front();
+      const bool clip = entry.at("kind") == "clipWrite" || entry.at("kind") == "clipRead";
+      const bool ok =
+          clip ? clipShown && clipEntry(entry, clipText) : replayAll(request.input, area);
+      inputOk = ok ? R"("inputOk":true)" : R"("inputOk":false)";
+      if (!clipText.empty()) inputOk += ',' + clipText;
     }
     CaptureFailure failure;
     {
@@ -238,6 +273,16 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
     if (newCursor) add(R"("cursor":)" + picture.cursor);
     if (options_.control) add(R"("control":true)");
     if (grantsLane) add(R"("instant":true,"inputLane":")" + lane->token + '"');
+    const bool clipNow = options_.control && options_.clipboard != nullptr && picture.desktop &&
+                         options_.clipboard->offered();
+    if (clipNow) {
+      add(R"("copyOut":true,"clipboard":true)");
+      const std::uint64_t copies = options_.clipboard->copies();
+      if (request.follow && copies != copiesSeen) {
+        copiesSeen = copies;
+        add(clipMember("copied"));
+      }
+    }
     add(inputOk);
     if (!writer.write(rgb, request.base, side, reply)) {
       if (!refuse(channel, "capture_failed")) return;
@@ -249,6 +294,8 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
     context.width = picture.width;
     context.height = picture.height;
     context.control = options_.control;
+    context.follow = clipNow;
+    clipShown = clipNow;
     area = {picture.side.x, picture.side.y, picture.width, picture.height};
     if (lane) {
       std::lock_guard<std::mutex> lock(inputMutex_);

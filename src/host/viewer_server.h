@@ -30,6 +30,7 @@
 
 #include "host/frame_source.h"
 #include "host/input_replay.h"
+#include "host/share_clipboard.h"
 #include "host/tcp_listener.h"
 #include "host/tls_server.h"
 #include "net/buffered_reader.h"
@@ -45,6 +46,8 @@ struct ViewerServerOptions {
   std::shared_ptr<const TlsIdentity> identity = nullptr;  // with secure; none: a fresh one
   bool control = false;                                   // with secure: viewers' input is replayed
   InputSink* sink = nullptr;                              // with control; must outlive the server
+  // With control: the text clipboard for desktop shares, once offered; outlives the server.
+  ShareClipboard* clipboard = nullptr;
 };
 
 class ViewerServer {
@@ -84,6 +87,12 @@ class ViewerServer {
   void serveLane(net::Channel& channel, net::BufferedReader& reader, std::string line);
   // Replays the entries in order, stopping at the first one refused; false then.
   bool replayAll(const nlohmann::json& entries, const ShareArea& area);
+  // A "clipWrite" or "clipRead" entry, which comes alone; false when it failed. A read's
+  // text goes into `reply` as the frame's "clipText" member.
+  bool clipEntry(const nlohmann::json& entry, std::string& reply);
+  // The clipboard's text as a frame member named `name`, or empty when there is no text
+  // that a frame can carry.
+  std::string clipMember(std::string_view name);
 
   ViewerServerOptions options_;
   FrameSource& source_;

@@ -37,6 +37,9 @@ TEST_F(X11Clipboard, TextPassesBetweenClientsAndOwnershipMoves) {
 
   ASSERT_TRUE(b->set("from b"));
   EXPECT_EQ(a->read(), "from b");  // a lost the selection and asks b
+  // a counts b's copies, never its own; b counted a's one.
+  EXPECT_EQ(a->copies(), 1u);
+  EXPECT_EQ(b->copies(), 1u);
   b.reset();                       // b's window goes, and the selection with it
   EXPECT_EQ(a->read(), std::nullopt);
 

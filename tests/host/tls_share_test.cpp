@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -86,14 +87,41 @@ ordered_json click(int x, int y) {
   return {{"kind", "click"}, {"x", x}, {"y", y}, {"button", "left"}, {"count", 1}};
 }
 
+// This PC's clipboard as a test sees it.
+class Clipboard final : public host::ShareClipboard {
+ public:
+  bool offered() const override { return allowed; }
+  std::optional<std::string> read() override {
+    std::lock_guard lock(mutex);
+    return text;
+  }
+  bool set(std::string t) override {
+    std::lock_guard lock(mutex);
+    text = std::move(t);
+    return true;
+  }
+  std::uint64_t copies() const override { return copied.load(); }
+  // Another program copies `t`.
+  void copy(std::string t) {
+    set(std::move(t));
+    ++copied;
+  }
+  std::atomic<bool> allowed{false};
+  std::atomic<std::uint64_t> copied{0};
+  std::mutex mutex;
+  std::optional<std::string> text;
+};
+
 struct Served {
   explicit Served(bool control, bool desktop = true) : source(desktop) {
     token = host::newToken();
     server = host::ViewerServer::start(
-        {.token = token, .secure = true, .control = control, .sink = &sink}, source);
+        {.token = token, .secure = true, .control = control, .sink = &sink, .clipboard = &clip},
+        source);
   }
   Desktop source;
   hosttest::Recorder sink;
+  Clipboard clip;
   std::string token;
   std::unique_ptr<host::ViewerServer> server;
 };
@@ -243,3 +271,53 @@ TEST(LocalShare, DirectListenerServesTheShareWithTheKeptPin) {
 }
 
 }  // namespace
+
+TEST(TlsShare, TheClipboardIsExchangedOnceOffered) {
+  Served share(true);
+  ASSERT_TRUE(share.server);
+  auto client = viewerOf(tlsUri(*share.server, share.token));
+  const ordered_json read = {{"kind", "clipRead"}};
+
+  // Not offered yet: frames do not name it, and a read is refused.
+  auto first = testhost::run(client->next());
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  EXPECT_FALSE(first->clipboard);
+  EXPECT_FALSE(first->copyOut);
+  auto refused = testhost::run(client->next({read}));
+  ASSERT_TRUE(refused.ok()) << refused.error().text();
+  EXPECT_EQ(refused->inputOk, false);
+
+  share.clip.allowed = true;
+  share.clip.copy("before");  // copied before the viewer follows: not pushed
+  auto offered = testhost::run(client->next());
+  ASSERT_TRUE(offered.ok()) << offered.error().text();
+  EXPECT_TRUE(offered->clipboard);
+  EXPECT_TRUE(offered->copyOut);
+
+  auto fetched = testhost::run(client->next({read}));
+  ASSERT_TRUE(fetched.ok()) << fetched.error().text();
+  EXPECT_EQ(fetched->inputOk, true);
+  EXPECT_EQ(fetched->clipText, QStringLiteral("before"));
+
+  const ordered_json write = {{"kind", "clipWrite"}, {"text", "from the viewer ✓"}};
+  auto written = testhost::run(client->next({write}));
+  ASSERT_TRUE(written.ok()) << written.error().text();
+  EXPECT_EQ(written->inputOk, true);
+  EXPECT_EQ(share.clip.read(), "from the viewer ✓");
+
+  // Following: a copy made here afterwards is pushed once.
+  client->setFollowCopies(true);
+  share.clip.copy("copied here");
+  auto pushed = testhost::run(client->next());
+  ASSERT_TRUE(pushed.ok()) << pushed.error().text();
+  EXPECT_EQ(pushed->copied, QStringLiteral("copied here"));
+  auto again = testhost::run(client->next());
+  ASSERT_TRUE(again.ok()) << again.error().text();
+  EXPECT_EQ(again->copied, std::nullopt);
+
+  // Text that is not UTF-8 never reaches a frame.
+  share.clip.copy("\xff\xfe");
+  auto broken = testhost::run(client->next());
+  ASSERT_TRUE(broken.ok()) << broken.error().text();
+  EXPECT_EQ(broken->copied, std::nullopt);
+}

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <xcb/xfixes.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,19 @@ Result<std::unique_ptr<Clipboard>> Clipboard::open(const std::string& display) {
   if (error) {
     board->window_ = 0;
     return X11Error::request_failed;
+  }
+  // Told when another client takes the clipboard over, so copies are noticed without
+  // asking the owner again and again. Without XFixes copies are not noticed.
+  const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+  if (xfixes != nullptr && xfixes->present) {
+    ReplyPtr<xcb_xfixes_query_version_reply_t> version(
+        xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    if (version) {
+      board->ownerChanged_ = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+      xcb_xfixes_select_selection_input(c, board->window_, board->clipboard_,
+                                        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+      xcb_flush(c);
+    }
   }
   board->wake_ = eventfd(0, EFD_CLOEXEC);
   if (board->wake_ < 0) return X11Error::request_failed;
@@ -92,7 +106,14 @@ void Clipboard::serve() {
   xcb_connection_t* c = display_->connection();
   for (;;) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-      switch (event->response_type & 0x7F) {
+      const int type = event->response_type & 0x7F;
+      if (ownerChanged_ != 0 && type == ownerChanged_) {
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->owner != window_ && notify->owner != XCB_WINDOW_NONE) ++copies_;
+        std::free(event);
+        continue;
+      }
+      switch (type) {
         case XCB_SELECTION_REQUEST:
           answer(*reinterpret_cast<xcb_selection_request_event_t*>(event));
           break;

@@ -6,9 +6,11 @@
 // read() and set() may be called from any thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +40,10 @@ class Clipboard {
   // the server did not make this the owner.
   bool set(std::string text);
 
+  // Counts the times another client took the clipboard over (a copy in another program)
+  // since this object was made; stays 0 when the server cannot tell (no XFixes).
+  std::uint64_t copies() const { return copies_.load(); }
+
  private:
   Clipboard() = default;
   void serve();
@@ -47,7 +53,9 @@ class Clipboard {
   std::unique_ptr<Display> display_;
   xcb_window_t window_ = 0;
   xcb_atom_t clipboard_ = 0, utf8_ = 0, targets_ = 0, property_ = 0;
-  int wake_ = -1;  // eventfd that ends the thread
+  int wake_ = -1;         // eventfd that ends the thread
+  int ownerChanged_ = 0;  // the XFixes event of a new owner, 0 without XFixes
+  std::atomic<std::uint64_t> copies_{0};
 
   std::mutex reading_;  // one read at a time
   std::mutex mutex_;    // the members below
