@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "host/host_replies.h"
 #include "host/local_share.h"
 #include "host/private_file.h"
+#include "host/pulse_sound.h"
 #include "host/request_entry.h"
 #include "host/share_settings.h"
 
@@ -65,6 +68,32 @@ ORVIX_HOST_API char* host_clipboard() noexcept {
   const auto allowed = host::LocalShare::instance().allowClipboard();
   if (!allowed) return reply(host::failureReply(host::code(allowed.error())));
   return reply(R"({"ok":true})");
+}
+
+// Adds this PC's sound to the running share.
+ORVIX_HOST_API char* host_audio() noexcept {
+  const auto allowed = host::LocalShare::instance().allowSound();
+  if (!allowed) return reply(host::failureReply(host::code(allowed.error())));
+  return reply(R"({"ok":true})");
+}
+
+// Plays a viewer's received samples (sound_format.h); a null address or a length of 0 ends
+// playback. Without a sound server the samples are dropped until playback ends once.
+ORVIX_HOST_API void orvix_audio_play(const std::uint8_t* bytes, std::int32_t length) noexcept {
+  static std::mutex mutex;
+  static std::unique_ptr<host::PulsePlayer> player;
+  static bool unavailable = false;
+  std::lock_guard lock(mutex);
+  if (bytes == nullptr || length <= 0) {
+    player.reset();
+    unavailable = false;
+    return;
+  }
+  if (!player && !unavailable) {
+    player = host::PulsePlayer::start();
+    unavailable = !player;
+  }
+  if (player) player->play({bytes, static_cast<std::size_t>(length)});
 }
 
 ORVIX_HOST_API std::int32_t host_active() noexcept {

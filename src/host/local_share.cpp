@@ -31,6 +31,8 @@ std::string_view code(ShareError e) {
       return "certificate_failed";
     case ShareError::no_input:
       return "no_input";
+    case ShareError::no_sound:
+      return "no_sound";
   }
   return "listen_failed";
 }
@@ -139,7 +141,8 @@ result::Result<std::string, ShareError> LocalShare::direct(std::uint32_t ipv4) {
                                                               .identity = identity.value(),
                                                               .control = control_,
                                                               .sink = sink_,
-                                                              .clipboard = clipboardAccess_.get()},
+                                                              .clipboard = clipboardAccess_.get(),
+                                                              .sound = &sound_},
                                                              *source_);
   if (!server) return ShareError::listen_failed;
   const std::string uri = "orvix+tls://" + std::to_string(ipv4 >> 24) + "." +
@@ -163,6 +166,15 @@ result::Result<void, ShareError> LocalShare::allowClipboard() {
   return {};
 }
 
+result::Result<void, ShareError> LocalShare::allowSound() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (server_ == nullptr) return ShareError::not_sharing;
+  if (!soundCapture_) soundCapture_ = PulseCapture::start(sound_.ring());
+  if (!soundCapture_) return ShareError::no_sound;
+  sound_.allow(true);
+  return {};
+}
+
 bool LocalShare::clipboardAllowed() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return clipboard_;
@@ -182,6 +194,7 @@ void LocalShare::stop() {
   std::unique_ptr<ViewerServer> direct;
   std::unique_ptr<InputReplayer> input;
   std::unique_ptr<X11ShareClipboard> clipboardAccess;
+  std::unique_ptr<PulseCapture> soundCapture;
   std::unique_ptr<FrameSource> source;
   std::unique_ptr<x11::StopKey> key;
   {
@@ -190,6 +203,8 @@ void LocalShare::stop() {
     direct = std::move(direct_);
     input = std::move(input_);
     clipboardAccess = std::move(clipboardAccess_);
+    soundCapture = std::move(soundCapture_);
+    sound_.allow(false);
     source = std::move(source_);
     key = std::move(stopKey_);
     clipboard_ = false;
@@ -201,6 +216,7 @@ void LocalShare::stop() {
   direct.reset();
   input.reset();
   clipboardAccess.reset();
+  soundCapture.reset();
   source.reset();
   key.reset();  // last: this may run on the key's own thread
 }

@@ -15,7 +15,9 @@
 
 #include "host/frame_source.h"
 #include "host/input_replay.h"
+#include "host/pulse_sound.h"
 #include "host/share_clipboard.h"
+#include "host/share_sound.h"
 #include "host/viewer_server.h"
 #include "host/x11/stop_key.h"
 #include "result/result.h"
@@ -33,6 +35,7 @@ enum class ShareError : std::uint8_t {
   not_sharing,         // no share runs
   certificate_failed,  // the TLS certificate could not be made or kept
   no_input,            // control was granted but the X server takes no synthetic input
+  no_sound,            // no sound server runs, or it has nothing to record from
 };
 
 std::string_view code(ShareError e);
@@ -64,6 +67,9 @@ class LocalShare {
   // Lets the running share's viewers read and set the text clipboard, until it ends.
   result::Result<void, ShareError> allowClipboard();
   bool clipboardAllowed() const;
+  // Lets the running share's viewers hear this PC's sound, until it ends; no_sound when no
+  // sound server runs.
+  result::Result<void, ShareError> allowSound();
   void stop();
   // The displays changed: a share whose monitor or window is gone ends.
   void displayChanged();
@@ -77,6 +83,8 @@ class LocalShare {
   std::unique_ptr<InputReplayer> input_;                // the X server's input, made by direct()
   InputSink* sink_ = nullptr;                           // a test's sink, or input_'s
   std::unique_ptr<X11ShareClipboard> clipboardAccess_;  // the X clipboard, made by direct()
+  ShareSound sound_;                                    // what the LAN viewers hear
+  std::unique_ptr<PulseCapture> soundCapture_;          // fills sound_, made by allowSound()
   bool control_ = false;
   std::string token_;
   std::unique_ptr<ViewerServer> server_;

@@ -190,6 +190,7 @@ std::string check_frame(std::string_view line, const FrameContext& context, Fram
   out.token = r["token"].get<std::string>();
   out.input = nullptr;
   out.follow = false;
+  out.sound = false;
 
   const bool may_extend = context.secure && incremental;
   if (has(keys, "sound")) {
@@ -199,6 +200,7 @@ std::string check_frame(std::string_view line, const FrameContext& context, Fram
     }
     if (context.has_frame && !context.sound)
       return "frame request: \"sound\" the last frame did not accept";
+    out.sound = is_text(r["sound"], "delta");
   } else if (may_extend && context.has_frame && context.sound) {
     return "frame request: \"sound\" missing although the last frame accepts it";
   }

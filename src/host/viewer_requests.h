@@ -31,6 +31,7 @@ struct FrameRequest {
   std::optional<std::uint64_t> base;
   nlohmann::ordered_json input;  // the entries, null when absent
   bool follow = false;           // the viewer asks for text copied on this PC
+  bool sound = false;            // the viewer plays sound ("sound":"delta")
   std::string token;
 };
 

@@ -9,6 +9,7 @@
 #include <simdjson.h>
 
 #include "digest/digest.h"
+#include "host/sound_format.h"
 #include "host/viewer_requests.h"
 #include "json/writer.h"
 #include "protocol/alpn.h"
@@ -224,6 +225,7 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
   std::optional<std::uint32_t> cursorSent;  // the serial of the shape this viewer has
   // The clipboard: whether the last frame offered it, and the copies this viewer was told of.
   bool clipShown = false;
+  std::optional<std::uint64_t> soundAt;  // this viewer's place in the captured sound
   std::uint64_t copiesSeen = options_.clipboard ? options_.clipboard->copies() : 0;
   Captured picture;
   std::string reply;
@@ -273,6 +275,16 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
     if (newCursor) add(R"("cursor":)" + picture.cursor);
     if (options_.control) add(R"("control":true)");
     if (grantsLane) add(R"("instant":true,"inputLane":")" + lane->token + '"');
+    const bool soundNow =
+        secure && options_.sound != nullptr && picture.desktop && options_.sound->offered();
+    if (soundNow) {
+      // Muted viewers get no samples, and start from the newest ones when they unmute.
+      SampleRing& ring = options_.sound->ring();
+      if (!soundAt || !request.sound) soundAt = ring.end();
+      add(R"("soundModes":true)");
+      add(soundMember(request.sound ? ring.read(*soundAt, kMaxFrameSamples)
+                                    : std::vector<std::int16_t>{}));
+    }
     const bool clipNow = options_.control && options_.clipboard != nullptr && picture.desktop &&
                          options_.clipboard->offered();
     if (clipNow) {
@@ -295,6 +307,7 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
     context.height = picture.height;
     context.control = options_.control;
     context.follow = clipNow;
+    context.sound = soundNow;
     clipShown = clipNow;
     area = {picture.side.x, picture.side.y, picture.width, picture.height};
     if (lane) {

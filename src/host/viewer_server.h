@@ -31,6 +31,7 @@
 #include "host/frame_source.h"
 #include "host/input_replay.h"
 #include "host/share_clipboard.h"
+#include "host/share_sound.h"
 #include "host/tcp_listener.h"
 #include "host/tls_server.h"
 #include "net/buffered_reader.h"
@@ -48,6 +49,8 @@ struct ViewerServerOptions {
   InputSink* sink = nullptr;                              // with control; must outlive the server
   // With control: the text clipboard for desktop shares, once offered; outlives the server.
   ShareClipboard* clipboard = nullptr;
+  // With secure: the sound of desktop shares, once offered; outlives the server.
+  ShareSound* sound = nullptr;
 };
 
 class ViewerServer {

@@ -115,13 +115,18 @@ class Clipboard final : public host::ShareClipboard {
 struct Served {
   explicit Served(bool control, bool desktop = true) : source(desktop) {
     token = host::newToken();
-    server = host::ViewerServer::start(
-        {.token = token, .secure = true, .control = control, .sink = &sink, .clipboard = &clip},
-        source);
+    server = host::ViewerServer::start({.token = token,
+                                        .secure = true,
+                                        .control = control,
+                                        .sink = &sink,
+                                        .clipboard = &clip,
+                                        .sound = &sound},
+                                       source);
   }
   Desktop source;
   hosttest::Recorder sink;
   Clipboard clip;
+  host::ShareSound sound;
   std::string token;
   std::unique_ptr<host::ViewerServer> server;
 };
@@ -320,4 +325,21 @@ TEST(TlsShare, TheClipboardIsExchangedOnceOffered) {
   auto broken = testhost::run(client->next());
   ASSERT_TRUE(broken.ok()) << broken.error().text();
   EXPECT_EQ(broken->copied, std::nullopt);
+}
+
+TEST(TlsShare, SoundIsOfferedOnceAllowed) {
+  Served share(false);
+  ASSERT_TRUE(share.server);
+  auto client = viewerOf(tlsUri(*share.server, share.token));
+  auto silent = testhost::run(client->next());
+  ASSERT_TRUE(silent.ok()) << silent.error().text();
+  EXPECT_FALSE(silent->audio);
+
+  share.sound.allow(true);
+  share.sound.ring().write(std::vector<std::int16_t>(480, 1000));
+  for (int i = 0; i < 3; ++i) {  // the requests now carry "sound" as the frames ask
+    auto frame = testhost::run(client->next());
+    ASSERT_TRUE(frame.ok()) << frame.error().text();
+    EXPECT_TRUE(frame->audio);
+  }
 }
