@@ -1,0 +1,5 @@
+# tests of the file transfer screens' state on a virtual clock with a scripted file service,
+# and of the local folder and file picker
+orvix_test(sharing_transfer_tests
+  SOURCES transfer_texts_test.cpp transfer_state_test.cpp transfer_local_path_test.cpp
+  LIBS orvix_sharing_transfer Qt6::Core)
