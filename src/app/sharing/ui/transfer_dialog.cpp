@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -142,8 +143,13 @@ void Transfer::render() {
 }
 
 void Transfer::rebuild(const std::vector<Item>& items) {
-  if (invite_ != nullptr) invite_->clear();
-  invite_ = nullptr;
+  if (invite_ != nullptr) {
+    // The state keeps the text (a switch back to receiving shows it again); the widget
+    // that goes away holds no copy.
+    const QSignalBlocker quiet(invite_);
+    invite_->clear();
+    invite_ = nullptr;
+  }
   for (QWidget* widget : widgets_) {
     widget->hide();
     items_->removeWidget(widget);

@@ -64,6 +64,13 @@ QString everyText(QWidget* parent, QLineEdit* field) {
   return all;
 }
 
+// The shown invitation field, found by its accessible name.
+QLineEdit* inviteField(QWidget* parent) {
+  for (QLineEdit* edit : parent->findChildren<QLineEdit*>())
+    if (edit->accessibleName() == "粘贴文件邀请链接" && edit->isVisibleTo(parent)) return edit;
+  return nullptr;
+}
+
 LocalPath* picker(QWidget* parent) {
   for (LocalPath* dialog : parent->findChildren<LocalPath*>())
     if (dialog->isVisible()) return dialog;
@@ -114,10 +121,7 @@ TEST_F(TransferDialogTest, ReceivesIntoAFolderPickedByTheUser) {
   ASSERT_NE(receive, nullptr);
   receive->click();
 
-  QLineEdit* field = nullptr;
-  for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
-    if (edit->accessibleName() == "粘贴文件邀请链接" && edit->isVisibleTo(dialog.get()))
-      field = edit;
+  QLineEdit* field = inviteField(dialog.get());
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->echoMode(), QLineEdit::Password);
   EXPECT_TRUE(field->inputMethodHints() & Qt::ImhSensitiveData);
@@ -126,6 +130,12 @@ TEST_F(TransferDialogTest, ReceivesIntoAFolderPickedByTheUser) {
   EXPECT_TRUE(holds(labels(dialog.get()), "先查看文件名和大小，确认后再保存。"));
   QTest::keyClicks(field, " orvix+file://secret-token ");
   EXPECT_EQ(everyText(dialog.get(), field).indexOf("secret"), -1);
+  named<QPushButton>(dialog.get(), "发送文件")->click();  // a look at the other mode
+  EXPECT_EQ(everyText(dialog.get(), nullptr).indexOf("secret"), -1);
+  named<QPushButton>(dialog.get(), "接收文件")->click();
+  field = inviteField(dialog.get());  // a new field, with the pasted text
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), " orvix+file://secret-token ");
 
   service.reply("receive", R"({"phase":"offer","ip":"10.0.0.7","size":3000,"name":"<b>a</b>"})");
   named<QPushButton>(dialog.get(), "查看待接收文件")->click();
