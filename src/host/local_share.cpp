@@ -1,6 +1,13 @@
 #include "host/local_share.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "host/private_file.h"
+#include "host/share_settings.h"
 #include "host/tls_identity.h"
 #include "host/x11/display.h"
 #include "host/x11/input.h"
@@ -33,6 +40,18 @@ std::string_view code(ShareError e) {
       return "no_input";
     case ShareError::no_sound:
       return "no_sound";
+    case ShareError::port_in_use:
+      return "port_in_use";
+    case ShareError::port_denied:
+      return "port_denied";
+    case ShareError::invalid_bind:
+      return "invalid_bind";
+    case ShareError::bind_failed:
+      return "bind_failed";
+    case ShareError::share_settings:
+      return "share_settings";
+    case ShareError::invalid_argument:
+      return "invalid_argument";
   }
   return "listen_failed";
 }
@@ -65,6 +84,33 @@ LocalShare& LocalShare::instance() {
 namespace {
 
 bool displayReachable() { return x11::Display::open().ok(); }
+
+// Why `ipv4`:`port` cannot be listened on, as one bind shows it (0 when it can).
+int bindError(std::uint32_t ipv4, std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(ipv4);
+  sa.sin_port = htons(port);
+  const int error = ::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+ShareError listenFailure(int error) {
+  switch (error) {
+    case EADDRINUSE:
+      return ShareError::port_in_use;
+    case EACCES:
+    case EPERM:
+      return ShareError::port_denied;
+    case EADDRNOTAVAIL:
+      return ShareError::invalid_bind;
+    default:
+      return ShareError::bind_failed;
+  }
+}
 
 }  // namespace
 
@@ -132,25 +178,60 @@ result::Result<std::string, ShareError> LocalShare::direct(std::uint32_t ipv4) {
     clipboardAccess_ = X11ShareClipboard::open();
     if (clipboardAccess_ && clipboard_) clipboardAccess_->allow();
   }
+  const std::optional<std::string> folder = libraryDataFolder();
+  const auto settings = loadShareSettings(folder);
+  if (!settings) return ShareError::share_settings;
+  if (!login_) {
+    login_ = std::make_shared<LoginGate>([folder]() -> std::optional<std::string> {
+      const auto now = loadShareSettings(folder);
+      return now ? now.value().passwordHash : std::nullopt;
+    });
+  }
   before = std::move(direct_);
   before.reset();  // its port and viewers go before the new listener starts
-  std::unique_ptr<ViewerServer> server = ViewerServer::start({.ipv4 = ipv4,
-                                                              .token = token_,
-                                                              .maxViewers = 4,
-                                                              .secure = true,
-                                                              .identity = identity.value(),
-                                                              .control = control_,
-                                                              .sink = sink_,
-                                                              .clipboard = clipboardAccess_.get(),
-                                                              .sound = &sound_},
-                                                             *source_);
-  if (!server) return ShareError::listen_failed;
-  const std::string uri = "orvix+tls://" + std::to_string(ipv4 >> 24) + "." +
-                          std::to_string((ipv4 >> 16) & 255) + "." +
-                          std::to_string((ipv4 >> 8) & 255) + "." + std::to_string(ipv4 & 255) +
-                          ":" + std::to_string(server->port()) + "#" + server->pin() + "." + token_;
+  ViewerServerOptions options{.ipv4 = ipv4,
+                              .port = settings.value().port,
+                              .token = token_,
+                              .maxViewers = 4,
+                              .secure = true,
+                              .identity = identity.value(),
+                              .control = control_,
+                              .sink = sink_,
+                              .clipboard = clipboardAccess_.get(),
+                              .sound = &sound_,
+                              .login = login_};
+  std::unique_ptr<ViewerServer> server = ViewerServer::start(options, *source_);
+  if (!server) {
+    const int error = bindError(ipv4, options.port);
+    const bool taken = error == EADDRINUSE || error == EACCES || error == EPERM;
+    if (!settings.value().autoPort || !taken) return listenFailure(error);
+    options.port = 0;  // a free one, kept for the next share
+    server = ViewerServer::start(options, *source_);
+    if (!server) return listenFailure(bindError(ipv4, 0));
+    rememberSharePort(folder, server->port());
+  }
+  const std::string uri = "orvix+tls://" + dottedAddress(ipv4) + ":" +
+                          std::to_string(server->port()) + "#" + server->pin() + "." + token_;
+  directIpv4_ = ipv4;
   direct_ = std::move(server);
   return uri;
+}
+
+result::Result<AccessState, ShareError> LocalShare::access(std::uint32_t arg) {
+  if (!accessArgument(arg)) return ShareError::invalid_argument;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!direct_ || !login_) return ShareError::not_sharing;
+  AccessState state;
+  if (arg != kAccessQuery) {
+    state.password = login_->issue();
+    if (!state.password) return ShareError::no_random;
+  }
+  state.address = dottedAddress(directIpv4_);
+  state.fingerprint = direct_->pin();
+  state.fixed = login_->fixed();
+  state.remaining = login_->remaining();
+  state.viewers = direct_->viewers();
+  return state;
 }
 
 bool LocalShare::active() const {
@@ -197,8 +278,10 @@ void LocalShare::stop() {
   std::unique_ptr<PulseCapture> soundCapture;
   std::unique_ptr<FrameSource> source;
   std::unique_ptr<x11::StopKey> key;
+  std::shared_ptr<LoginGate> login;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    login = std::move(login_);  // its one-time password ends with the share
     server = std::move(server_);
     direct = std::move(direct_);
     input = std::move(input_);

@@ -2,7 +2,11 @@
 // viewers on 127.0.0.1 with a fresh token (an "orvix://127.0.0.1:port#token" invitation).
 // direct() adds a LAN listener on one of this PC's addresses: TLS with the user's kept
 // certificate (an "orvix+tls://a.b.c.d:port#pin.token" invitation), at most 4 viewers, and
-// the viewers' input replayed on the X server when the share grants control.
+// the viewers' input replayed on the X server when the share grants control. It listens on
+// the settings' port, or, with "autoPort", on a free one when that is taken (which the
+// settings then keep). Peers without the invitation log in there with the share's
+// one-time password or the fixed password (login_gate.h); access() issues the one-time
+// password and tells how the share is reached.
 // Starting another share ends the one before; stop() ends it, and every invitation of it
 // stops working at once. Thread-safe (the host library's entries call it from any thread).
 #pragma once
@@ -15,6 +19,8 @@
 
 #include "host/frame_source.h"
 #include "host/input_replay.h"
+#include "host/lan_access.h"
+#include "host/login_gate.h"
 #include "host/pulse_sound.h"
 #include "host/share_clipboard.h"
 #include "host/share_sound.h"
@@ -36,6 +42,12 @@ enum class ShareError : std::uint8_t {
   certificate_failed,  // the TLS certificate could not be made or kept
   no_input,            // control was granted but the X server takes no synthetic input
   no_sound,            // no sound server runs, or it has nothing to record from
+  port_in_use,         // the LAN port is taken
+  port_denied,         // the system refuses to listen on the LAN port
+  invalid_bind,        // the LAN address is not one of this PC's
+  bind_failed,         // the LAN listener cannot start for another reason
+  share_settings,      // the share settings cannot be read
+  invalid_argument,    // not one of an entry's accepted values
 };
 
 std::string_view code(ShareError e);
@@ -62,6 +74,12 @@ class LocalShare {
   // The LAN listener on `ipv4` (first octet most significant), replacing one before, on a
   // free port; returns its invitation.
   result::Result<std::string, ShareError> direct(std::uint32_t ipv4);
+  // host_access: `arg` is kAccessQuery, 0 (a new one-time password) or a device ID (a new
+  // one-time password; this build registers at no relay, so relayStatus() stays 0).
+  // not_sharing without a LAN listener.
+  result::Result<AccessState, ShareError> access(std::uint32_t arg);
+  // The ID relay's state: always 0, LAN only (see access()).
+  int relayStatus() const { return 0; }
 
   bool active() const;
   // Lets the running share's viewers read and set the text clipboard, until it ends.
@@ -89,6 +107,8 @@ class LocalShare {
   std::string token_;
   std::unique_ptr<ViewerServer> server_;
   bool clipboard_ = false;
+  std::shared_ptr<LoginGate> login_;  // the LAN share's logins, made by direct()
+  std::uint32_t directIpv4_ = 0;
   std::unique_ptr<ViewerServer> direct_;
 };
 

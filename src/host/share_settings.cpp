@@ -265,4 +265,13 @@ std::string answerSettingsRequest(std::string_view request,
   return json::write(recordReply(s, ips));
 }
 
+bool rememberSharePort(const std::optional<std::string>& folder, std::uint16_t port) {
+  if (!folder || port < 1024) return false;
+  std::lock_guard lock(saveMutex());
+  auto stored = loadShareSettings(folder);
+  if (!stored) return false;
+  stored.value().port = port;
+  return replacePrivateFile(*folder, kFileName, fileText(stored.value())).ok();
+}
+
 }  // namespace host

@@ -52,6 +52,10 @@ std::string answerSettingsRequest(std::string_view request,
                                   const std::optional<std::string>& folder,
                                   const std::vector<std::string>& ips);
 
+// Keeps `port` as the preferred port of `folder`'s record (a LAN share that took a free
+// port in automatic mode); false when it cannot be written.
+bool rememberSharePort(const std::optional<std::string>& folder, std::uint16_t port);
+
 // Whether `password` may be a fixed password.
 bool acceptablePassword(std::string_view password);
 

@@ -1,5 +1,6 @@
 #include "host/viewer_server.h"
 
+#include <openssl/crypto.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -151,6 +152,10 @@ void ViewerServer::serve(net::Channel& channel, bool secure) {
   net::BufferedReader reader(channel);
   std::string line;
   if (!readRequest(channel, reader, line, protocol::kMaxViewerRequestBytes)) return;
+  if (secure && options_.login && opOf(line) == "login") {
+    serveLogin(channel, std::move(line));
+    return;
+  }
   if (secure && options_.control && opOf(line) == "input") {
     serveLane(channel, reader, std::move(line));
     return;
@@ -363,6 +368,22 @@ void ViewerServer::serveLane(net::Channel& channel, net::BufferedReader& reader,
                                                               : R"({"inputOk":false,"ok":true})";
     if (!sendLine(channel, reply)) return;
   }
+}
+
+void ViewerServer::serveLogin(net::Channel& channel, std::string line) {
+  std::string password;
+  const bool wellFormed = requests::check_login(line, password).empty();
+  OPENSSL_cleanse(line.data(), line.size());
+  const LoginGate::Verdict verdict =
+      wellFormed ? options_.login->check(password) : LoginGate::Verdict::bad_password;
+  OPENSSL_cleanse(password.data(), password.size());
+  if (verdict != LoginGate::Verdict::accepted) {
+    refuse(channel, code(verdict));
+    return;
+  }
+  std::string reply = R"({"ok":true,"token":")" + options_.token + R"("})";
+  sendLine(channel, reply);
+  OPENSSL_cleanse(reply.data(), reply.size());
 }
 
 }  // namespace host

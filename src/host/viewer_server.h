@@ -14,6 +14,11 @@
 // is that viewer's input lane: entries for one of its recent frames, replayed at once.
 // A plain server (loopback) only shows.
 //
+// A secure server with a LoginGate also takes password logins: a connection whose first
+// request is {"op":"login","password":...} gets {"ok":true,"token":...} (the share's token,
+// for the viewer's invitation) or {"error":"bad_password"|"rate_limited","ok":false}, and
+// ends. Logins count against the connections, not the viewers.
+//
 // stop() (or destruction) closes the listener and every connection at once, so no request
 // is answered afterwards. Thread-safe; each connection runs on a thread of its own and
 // capture is serialised.
@@ -30,6 +35,7 @@
 
 #include "host/frame_source.h"
 #include "host/input_replay.h"
+#include "host/login_gate.h"
 #include "host/share_clipboard.h"
 #include "host/share_sound.h"
 #include "host/tcp_listener.h"
@@ -51,6 +57,7 @@ struct ViewerServerOptions {
   ShareClipboard* clipboard = nullptr;
   // With secure: the sound of desktop shares, once offered; outlives the server.
   ShareSound* sound = nullptr;
+  std::shared_ptr<LoginGate> login = nullptr;  // with secure: password logins
 };
 
 class ViewerServer {
@@ -88,6 +95,7 @@ class ViewerServer {
   void serveFrames(net::Channel& channel, net::BufferedReader& reader, std::string line,
                    bool secure);
   void serveLane(net::Channel& channel, net::BufferedReader& reader, std::string line);
+  void serveLogin(net::Channel& channel, std::string line);
   // Replays the entries in order, stopping at the first one refused; false then.
   bool replayAll(const nlohmann::json& entries, const ShareArea& area);
   // A "clipWrite" or "clipRead" entry, which comes alone; false when it failed. A read's

@@ -330,7 +330,7 @@ TEST(HostLibrary, DirectListenerTakesControlOverTls) {
   const std::uint64_t key = lib.call("host_monitors")["monitors"][0]["key"];
   ASSERT_EQ(answer(lib.entry<StartMonitor>("host_start_monitor")(key, 1))["ok"], true);
   // An address this PC does not have cannot be listened on: nothing binds elsewhere.
-  EXPECT_EQ(answer(direct(0xC0000201))["error"], "listen_failed");
+  EXPECT_EQ(answer(direct(0xC0000201))["error"], "invalid_bind");
   const nlohmann::json lan = answer(direct(0x7F000001));
   ASSERT_EQ(lan["ok"], true) << lan.dump();
   const std::string uri = lan["uri"];
