@@ -1,0 +1,5 @@
+# orvix_sharing_settings_ui: the dialogs "密码与端口" and "ID 与密码" and the home page's
+# access panel; they render the state classes of orvix_sharing_settings.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+orvix_library(orvix_sharing_settings_ui settings_password_field.cpp settings_dialog.cpp)
+target_link_libraries(orvix_sharing_settings_ui PUBLIC orvix_sharing_settings Qt6::Widgets)

@@ -1,0 +1,11 @@
+# the share settings and access dialogs' state on fakes and a virtual clock
+orvix_test(sharing_settings_tests
+  SOURCES settings_state_test.cpp settings_edit_test.cpp settings_failure_test.cpp
+  LIBS orvix_sharing_settings)
+
+# the dialogs' widgets, offscreen
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
+orvix_test(sharing_settings_ui_tests
+  SOURCES ui/settings_dialog_test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/app/viewer/ui/widget_app_environment.cpp
+  LIBS orvix_sharing_settings_ui Qt6::Test)
