@@ -37,7 +37,7 @@ constexpr std::array<Row, 18> kRows = {{
 
 QString shareFailure(const ShareFault& failure, int port) {
   using Kind = ShareFault::Kind;
-  if (failure.kind == Kind::load || failure.kind == Kind::badAddress) {
+  if (failure.kind == Kind::load || failure.kind == Kind::address) {
     return QStringLiteral("无法加载共享组件，请完整解压同一版本的安装包。");
   }
   if (failure.kind == Kind::host) {

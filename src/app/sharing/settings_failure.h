@@ -3,19 +3,20 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include <QString>
 
 namespace sharing {
 
-// A failure of a host call as the message table reads it. The host-request layer's
-// failures map onto it: a library or entry that cannot be loaded is `load`, a host error
-// with its code is `host`, an address text that is no IP address is `badAddress`, and
-// anything else (a malformed reply, say) is `other`.
+// A failure of a host call as the message table reads it: a library or entry that cannot
+// be loaded (`load`), a refusal by the host with its code (`host`), a reply that cannot be
+// read (`format`), or an address text that is no IP address (`address`). It has the shape
+// of the host-request layer's failure, so that one can stand in for it.
 struct ShareFault {
-  enum class Kind { load, badAddress, host, other };
-  Kind kind = Kind::other;
-  std::string code;  // the host error's code; empty for the other kinds
+  enum class Kind { load, host, format, address };
+  Kind kind = Kind::host;
+  std::string code = "host_error";  // the host's code for `host`; what failed otherwise
 
   static ShareFault host(std::string code) { return {Kind::host, std::move(code)}; }
 };

@@ -61,11 +61,11 @@ TEST(ShareFailure, EachCodeAndKindGetsItsMessage) {
       {ShareFault::host("not_sharing"), 0, QStringLiteral("共享已停止，请重新选择共享内容。")},
       {ShareFault::host("host_error"), 0, general},
       {ShareFault::host(""), 0, general},
-      {ShareFault{Kind::other, ""}, 0, general},
+      {ShareFault{}, 0, general},
       // A code only counts for a host error.
-      {ShareFault{Kind::other, "port_in_use"}, 0, general},
-      {ShareFault{Kind::load, ""}, 0, load},
-      {ShareFault{Kind::badAddress, ""}, 0, load},
+      {ShareFault{Kind::format, "port_in_use"}, 0, general},
+      {ShareFault{Kind::load, "host_start"}, 0, load},
+      {ShareFault{Kind::address, "fe80::1%x"}, 0, load},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shareFailure(c.failure, c.port), c.message)

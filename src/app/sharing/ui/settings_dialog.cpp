@@ -80,7 +80,6 @@ ShareSettingsDialog::ShareSettingsDialog(ShareSettingsInputs inputs, SaveSetting
   confirmLabel->setBuddy(confirmPassword_);
   makePasswordField(*newPassword_);
   makePasswordField(*confirmPassword_);
-  newPassword_->setAccessibleName(QStringLiteral("新密码"));
   confirmPassword_->setAccessibleName(QStringLiteral("确认密码"));
   passwords->addWidget(newPasswordLabel_);
   passwords->addWidget(newPassword_);
@@ -169,6 +168,7 @@ void ShareSettingsDialog::render() {
   autoPort_->setEnabled(s.portModeEnabled());
   fixedPort_->setEnabled(s.portModeEnabled());
   portLabel_->setText(s.portLabel());
+  port_->setAccessibleName(s.portLabel());
   if (port_->text() != s.portText()) port_->setText(s.portText());
   port_->setEnabled(s.portFieldEnabled());
   restoreDefault_->setVisible(s.restoreDefaultShown());
@@ -180,6 +180,7 @@ void ShareSettingsDialog::render() {
   passwordBlock_->setVisible(s.enabled());
   passwordBlock_->setEnabled(editable);
   newPasswordLabel_->setText(s.newPasswordLabel());
+  newPassword_->setAccessibleName(s.newPasswordLabel());
   autoShare_->setChecked(s.autoShare());
   autoBlock_->setVisible(s.enabled() && s.autoShare());
   autoBlock_->setEnabled(editable);
