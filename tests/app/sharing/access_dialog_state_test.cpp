@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/sharing/access_dialog_state.h"
+#include "app/sharing/access_fixtures.h"
 #include "app/viewer/manual_clock.h"
 
 namespace sharing {
@@ -17,12 +18,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-const Json kIssued = {{"address", "192.168.1.5:21118"},
-                      {"fingerprint", "1a2b3c4d5e6f7a8b" + std::string(48, '0')},
-                      {"password", "abcd1234efgh"},
-                      {"remaining", 600},
-                      {"viewers", 0},
-                      {"fixed", false}};
+using fixtures::kIssued;
 
 struct Dialog {
   viewer::ManualClock clock;

@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QString>
 
+#include "app/sharing/access_fixtures.h"
 #include "app/sharing/ui/access_dialog.h"
 #include "app/sharing/ui/access_panel.h"
+#include "app/sharing/ui/settings_find.h"
 #include "app/viewer/manual_clock.h"
 
 namespace sharing {
@@ -17,18 +19,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-const Json kIssued = {{"address", "192.168.1.5:21118"},
-                      {"fingerprint", "1a2b3c4d5e6f7a8b" + std::string(48, '0')},
-                      {"password", "abcd1234efgh"},
-                      {"remaining", 600}};
-
-template <class W>
-W* byText(QWidget& root, const QString& text) {
-  for (W* w : root.findChildren<W*>()) {
-    if (w->text() == text) return w;
-  }
-  return nullptr;
-}
+using fixtures::byText;
+using fixtures::kIssued;
 
 bool showsText(QWidget& root, const QString& text) { return byText<QLabel>(root, text); }
 

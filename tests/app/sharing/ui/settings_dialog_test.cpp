@@ -13,19 +13,14 @@
 #include <QTest>
 
 #include "app/sharing/ui/settings_dialog.h"
+#include "app/sharing/ui/settings_find.h"
 
 namespace sharing {
 namespace {
 
 using Json = nlohmann::json;
 
-template <class W>
-W* byText(QWidget& root, const QString& text) {
-  for (W* w : root.findChildren<W*>()) {
-    if (w->text() == text) return w;
-  }
-  return nullptr;
-}
+using fixtures::byText;
 
 QList<QLineEdit*> passwordFields(QWidget& root) {
   QList<QLineEdit*> fields;
