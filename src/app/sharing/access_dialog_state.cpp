@@ -1,7 +1,5 @@
 #include "app/sharing/access_dialog_state.h"
 
-#include <string.h>  // explicit_bzero
-
 #include <limits>
 #include <utility>
 
@@ -19,14 +17,6 @@ std::optional<std::uint32_t> deviceIdNumber(const QString& deviceId) {
   }
   if (n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   return static_cast<std::uint32_t>(n);
-}
-
-void wipeAccessPassword(nlohmann::json& access) {
-  if (!access.is_object()) return;
-  const auto it = access.find("password");
-  if (it == access.end() || !it->is_string()) return;
-  auto& text = it->get_ref<std::string&>();
-  if (!text.empty()) explicit_bzero(text.data(), text.size());
 }
 
 AccessDialogState::AccessDialogState(AccessDialogInputs inputs, viewer::ViewerClock& clock,

@@ -95,7 +95,4 @@ class AccessDialogState {
 // The device ID as the number the relay issue takes; none when it is not one.
 std::optional<std::uint32_t> deviceIdNumber(const QString& deviceId);
 
-// Overwrites an access state's "password" text in place.
-void wipeAccessPassword(nlohmann::json& access);
-
 }  // namespace sharing

@@ -7,6 +7,18 @@
 
 namespace sharing {
 
+HostAccessInputs hostAccessInputs(QString address, bool sharing,
+                                  std::optional<nlohmann::json> access,
+                                  const nlohmann::json& preferences, int relayState) {
+  const auto isTrue = [](const nlohmann::json& object) {
+    const auto it = object.find("fixed");
+    return it != object.end() && *it == nlohmann::json(true);
+  };
+  const bool own = access && access->is_object() && access->contains("fixed");
+  const bool fixed = own ? isTrue(*access) : preferences.is_object() && isTrue(preferences);
+  return {std::move(address), fixed, sharing, std::move(access), relayState};
+}
+
 HostAccessState::HostAccessState(viewer::ViewerClock& clock, HostAccessActions actions,
                                  std::function<void()> changed)
     : actions_(std::move(actions)), changed_(std::move(changed)) {
@@ -14,6 +26,11 @@ HostAccessState::HostAccessState(viewer::ViewerClock& clock, HostAccessActions a
     shown_ = false;
     this->changed();
   });
+}
+
+HostAccessState::~HostAccessState() {
+  hideTimer_.reset();
+  if (inputs_.access) wipeAccessPassword(*inputs_.access);
 }
 
 void HostAccessState::changed() {
@@ -36,6 +53,7 @@ void HostAccessState::update(HostAccessInputs inputs) {
   const std::string* before = passwordOf(inputs_.access);
   const std::string* after = passwordOf(inputs.access);
   const bool same = before == after || (before && after && *before == *after);
+  if (inputs_.access) wipeAccessPassword(*inputs_.access);
   inputs_ = std::move(inputs);
   if (!same) {
     hideTimer_->stop();

@@ -27,6 +27,12 @@ struct HostAccessInputs {
   int relayState = 0;
 };
 
+// The panel's inputs from the root screen's state: "fixed" is the access state's when it has
+// one, else whether the settings record's "fixed" is true.
+HostAccessInputs hostAccessInputs(QString address, bool sharing,
+                                  std::optional<nlohmann::json> access,
+                                  const nlohmann::json& preferences, int relayState);
+
 struct HostAccessActions {
   std::function<void()> settings;            // opens "密码与端口"
   std::function<void(bool relay)> relay;     // a new password, with or without the relay
@@ -58,10 +64,12 @@ class HostAccessState {
 
   HostAccessState(viewer::ViewerClock& clock, HostAccessActions actions,
                   std::function<void()> changed);
+  ~HostAccessState();
   HostAccessState(const HostAccessState&) = delete;
   HostAccessState& operator=(const HostAccessState&) = delete;
 
-  // New inputs from the root screen; a changed password hides it at once.
+  // New inputs from the root screen; a changed password hides it at once. The copy of the
+  // previous inputs is wiped.
   void update(HostAccessInputs inputs);
 
   void toggle();           // show or hide the password

@@ -1,5 +1,7 @@
 #include "app/sharing/access_text.h"
 
+#include <string.h>  // explicit_bzero
+
 #include <limits>
 
 namespace sharing {
@@ -24,6 +26,14 @@ std::optional<std::int64_t> accessInteger(const nlohmann::json& access, const ch
   }
   if (it->is_number_integer()) return it->get<std::int64_t>();
   return std::nullopt;
+}
+
+void wipeAccessPassword(nlohmann::json& access) {
+  if (!access.is_object()) return;
+  const auto it = access.find("password");
+  if (it == access.end() || !it->is_string()) return;
+  auto& text = it->get_ref<std::string&>();
+  if (!text.empty()) explicit_bzero(text.data(), text.size());
 }
 
 QString withoutSpaces(QString text) { return text.remove(u' '); }

@@ -15,6 +15,9 @@ std::optional<QString> accessText(const nlohmann::json& access, const char* key)
 // The integer member `key`; none when absent or not an integer.
 std::optional<std::int64_t> accessInteger(const nlohmann::json& access, const char* key);
 
+// Overwrites an access state's "password" text in place (it stays, as zero bytes).
+void wipeAccessPassword(nlohmann::json& access);
+
 // `text` without any space, as the copy buttons put it on the clipboard.
 QString withoutSpaces(QString text);
 

@@ -158,5 +158,24 @@ TEST(HostAccessPanel, ButtonsRunTheirActions) {
   EXPECT_EQ(p.notices.size(), 2u);  // a refused copy shows nothing
 }
 
+TEST(HostAccessPanel, FixedComesFromTheAccessStateElseTheSettings) {
+  const Json on = {{"fixed", true}};
+  const Json off = {{"fixed", false}};
+  const struct {
+    std::optional<Json> access;
+    Json preferences;
+    bool fixed;
+  } cases[] = {{on, off, true},
+               {off, on, false},
+               {std::nullopt, on, true},
+               {std::nullopt, Json{{"fixed", "true"}}, false},
+               {Json::object(), on, true},
+               {std::nullopt, Json{{"error", "settings"}}, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(hostAccessInputs("", true, c.access, c.preferences, 0).fixed, c.fixed)
+        << (c.access ? c.access->dump() : "none") << " " << c.preferences.dump();
+  }
+}
+
 }  // namespace
 }  // namespace sharing
