@@ -219,4 +219,15 @@ void ShareSettingsDialog::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+void openShareSettings(QWidget* parent, ShareSettingsInputs inputs, SaveSettings save,
+                       std::function<void(std::optional<nlohmann::json> record)> closed) {
+  auto* dialog = new ShareSettingsDialog(std::move(inputs), std::move(save), parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, closed = std::move(closed)] {
+    if (closed) closed(dialog->savedRecord());
+  });
+  dialog->open();
+}
+
 }  // namespace sharing

@@ -4,6 +4,7 @@
 // fields are wiped whenever the dialog closes or is destroyed.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,5 +67,10 @@ class ShareSettingsDialog : public QDialog {
   QPushButton* save_;
   std::unique_ptr<ShareSettingsState> state_;  // last: its events reach the widgets above
 };
+
+// Opens the dialog as a window-modal child of `parent` that deletes itself once closed, and
+// calls `closed` then: with the saved record, or with none. It fits editSettings' openDialog.
+void openShareSettings(QWidget* parent, ShareSettingsInputs inputs, SaveSettings save,
+                       std::function<void(std::optional<nlohmann::json> record)> closed);
 
 }  // namespace sharing

@@ -126,5 +126,25 @@ TEST(ShareSettingsDialog, PortControlsFollowTheMode) {
   EXPECT_NE(byText<QLabel>(f.dialog, QStringLiteral("首选端口")), nullptr);
 }
 
+TEST(ShareSettingsDialog, OpenedForTheEditStepReportsItsRecordOnce) {
+  QWidget parent;
+  std::function<void(SaveResult)> done;
+  std::vector<std::optional<Json>> closed;
+  ShareSettingsInputs in = noPassword();
+  in.fixed = true;
+  openShareSettings(
+      &parent, in,
+      [&done](nlohmann::ordered_json, std::function<void(SaveResult)> d) { done = std::move(d); },
+      [&closed](std::optional<Json> record) { closed.push_back(std::move(record)); });
+  auto* dialog = parent.findChild<ShareSettingsDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  byText<QPushButton>(*dialog, QStringLiteral("保存"))->click();
+  ASSERT_TRUE(done);
+  const Json reply = {{"ok", true}, {"port", 21118}, {"fixed", true}};
+  done(reply);
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0], reply);
+}
+
 }  // namespace
 }  // namespace sharing
