@@ -12,3 +12,12 @@ endif()
 if(NOT ORVIX_SANITIZE)
   orvix_test(sharing_wipe_tests SOURCES request_wipe_test.cpp LIBS orvix_sharing_requests)
 endif()
+
+# the share flow's widgets, offscreen, on the fake table
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+orvix_test(sharing_ui_tests
+  SOURCES share_ui_test.cpp ../viewer/ui/widget_app_environment.cpp
+  LIBS orvix_sharing_ui)
+if(ORVIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(sharing_ui_tests PRIVATE -fno-sanitize=function)
+endif()
