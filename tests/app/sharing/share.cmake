@@ -21,3 +21,17 @@ orvix_test(sharing_ui_tests
 if(ORVIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_options(sharing_ui_tests PRIVATE -fno-sanitize=function)
 endif()
+
+# the flow against the real host library on a private Xvfb, viewed with the viewer core;
+# the library is copied beside the program, where the application looks for it
+orvix_test(sharing_live_tests
+  SOURCES share_live_test.cpp ../viewer/ui/widget_app_environment.cpp
+  LIBS orvix_sharing_ui orvix_viewer_client)
+target_compile_definitions(sharing_live_tests PRIVATE ORVIX_WEB_PATH="$<TARGET_FILE:orvix_web>")
+add_dependencies(sharing_live_tests orvix_web orvix_windows)
+add_custom_command(TARGET sharing_live_tests POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:orvix_windows>
+          $<TARGET_FILE_DIR:sharing_live_tests>/liborvix_windows.so)
+if(ORVIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(sharing_live_tests PRIVATE -fno-sanitize=function)
+endif()
