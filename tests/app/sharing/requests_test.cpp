@@ -175,12 +175,13 @@ TEST(HostWrappers, SaveRunsOnAWorkerAndCompletesOnTheUiThread) {
   record["port"] = 2000;
   record["autoPort"] = true;
   const auto ui = std::this_thread::get_id();
-  auto task = [&]() -> QCoro::Task<bool> {
+  // A named lambda: the coroutine keeps referring to its captures while it waits.
+  auto save = [&]() -> QCoro::Task<bool> {
     auto reply = co_await sharing::saveShareSettings(host, record);
     EXPECT_TRUE(std::this_thread::get_id() == ui);
     co_return reply.ok() && reply->at("port") == 2000;
-  }();
-  EXPECT_TRUE(QCoro::waitFor(task));
+  };
+  EXPECT_TRUE(QCoro::waitFor(save()));
   EXPECT_EQ(host.requests(),
             std::vector<std::string>{R"({"op":"save","port":2000,"autoPort":true})"});
 }

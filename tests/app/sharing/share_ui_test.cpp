@@ -19,16 +19,16 @@ namespace {
 
 using sharingtest::FakeHost;
 
-// The open dialog titled `title`, waiting for it up to two seconds.
-QDialog* dialogTitled(const QString& title) {
-  QDeadlineTimer deadline(2000);
-  while (!deadline.hasExpired()) {
+// The open dialog titled `title`, waiting for it up to `ms` milliseconds.
+QDialog* dialogTitled(const QString& title, int ms = 2000) {
+  QDeadlineTimer deadline(ms);
+  do {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<QDialog*>(w);
       if (dialog != nullptr && dialog->isVisible() && dialog->windowTitle() == title) return dialog;
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  } while (!deadline.hasExpired());
   return nullptr;
 }
 
@@ -123,7 +123,8 @@ TEST_F(ShareUiTest, PortDialogCancelStopsAndTheWatchClosesTheManageDialog) {
   clock.advance(500);
   QCoreApplication::processEvents();
   QDeadlineTimer deadline(2000);
-  while (dialogTitled(QStringLiteral("正在共享 · 整个桌面")) != nullptr && !deadline.hasExpired()) {
+  while (dialogTitled(QStringLiteral("正在共享 · 整个桌面"), 0) != nullptr &&
+         !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   EXPECT_FALSE(flow.manageOpen());
