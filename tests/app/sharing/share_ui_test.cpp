@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 
 #include "app/sharing/ui/message_dialog.h"
@@ -100,6 +101,14 @@ TEST_F(ShareUiTest, DesktopControlShareThroughTheDialogsThenStopped) {
   ASSERT_NE(manage, nullptr);
   EXPECT_NE(button(manage, QStringLiteral("ID 与密码")), nullptr);
   EXPECT_NE(button(manage, QStringLiteral("复制浏览器链接")), nullptr);
+  // The pin is shown; neither the token nor the one-time password is, in any text.
+  bool pinShown = false;
+  for (auto* label : manage->findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains(QStringLiteral("tok"))) << label->text().toStdString();
+    EXPECT_FALSE(label->text().contains(QStringLiteral("1234"))) << label->text().toStdString();
+    pinShown = pinShown || label->text() == QStringLiteral("ABCD");
+  }
+  EXPECT_TRUE(pinShown);
   EXPECT_EQ(host.callsOf("host_start_monitor"),
             std::vector<std::string>{"host_start_monitor(41,1)"});
   EXPECT_EQ(shareButton.text(), QStringLiteral("桌面共享 · 允许控制"));
