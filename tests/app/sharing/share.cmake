@@ -1,6 +1,6 @@
 # tests of the host requests, the share state and the share flow, on a fake entry table
 orvix_test(sharing_tests
-  SOURCES requests_test.cpp share_state_test.cpp share_flow_test.cpp core_app_environment.cpp
+  SOURCES requests_test.cpp share_state_test.cpp share_flow_test.cpp ../viewer/qt_app_environment.cpp
   LIBS orvix_sharing_flow)
 if(ORVIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # clang 14's function-type check cannot lay out QCoro::waitFor's coroutine frames.
