@@ -498,6 +498,41 @@ TEST_F(ShareFlowTest, AutomaticShare) {
   EXPECT_FALSE(state.shareUri);
 }
 
+TEST(ShareTexts, ConfirmationsAndTheAiManageLine) {
+  sharing::ShareChoices c;
+  c.options.windows = {{7, QStringLiteral("编辑器")}};
+  c.options.monitors = {{41, true, 1920, 1080, 0, 0}};
+  c.window = 7;
+  c.control = true;
+  EXPECT_EQ(sharing::aiConfirmTitle(true), QStringLiteral("允许 AI 操作窗口？"));
+  EXPECT_EQ(
+      sharing::aiConfirmText(c),
+      QStringLiteral(
+          "窗口 #7  编辑器\n\nAI 将获取画面、控件名称、类型、状态和位置。画面与标签可能含敏感信息。"
+          "\nAI 可填写文本和点击控件，包括提交表单。\n\n仅限一个客户端，15 分钟后失效。"
+          "在本机按 Ctrl+Alt+F10 可紧急停止共享。"));
+  c.clipboard = true;
+  EXPECT_EQ(
+      sharing::desktopConfirmText(c),
+      QStringLiteral("主显示器 · 1920×1080 · (0, "
+                     "0)\n获得邀请链接的人可以操作鼠标和键盘、打开文件或修改系统设置。"
+                     "请只将链接发给你信任的人。\n\n已允许读写文本剪贴板，可能包含密码或验证码。"
+                     "\n\n在本机按 Ctrl+Alt+F10 可紧急停止共享。"));
+  EXPECT_EQ(sharing::portDialogTitle(21118), QStringLiteral("端口 21118 无法使用"));
+
+  FakeHost host;
+  viewer::ManualClock clock;
+  sharing::ShareState state(host, clock);
+  state.shareUri = "orvix+ai://192.168.1.5:4100#pin.tok";
+  const auto texts = sharing::manageTexts(state, *state.shareUri);
+  EXPECT_EQ(texts.title, QStringLiteral("正在共享 · 单个窗口"));
+  EXPECT_EQ(texts.firstLine, QStringLiteral("AI 专用 · 只读 · 15 分钟有效 · 192.168.1.5"));
+  EXPECT_EQ(texts.copyButton, QStringLiteral("复制 AI 邀请"));
+  EXPECT_TRUE(texts.stopKeyHint);
+  EXPECT_FALSE(texts.lan);
+  EXPECT_FALSE(texts.monitorLine);
+}
+
 TEST(ShareTexts, ShareButtonAndPeerLabel) {
   FakeHost host;
   viewer::ManualClock clock;
