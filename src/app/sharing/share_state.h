@@ -1,0 +1,102 @@
+// The state of the one share this PC runs at a time, as the root screen holds it, and the
+// operations that keep it in step with the host library: stop and clear, the 500 ms watch
+// of a running share, the access state of a LAN share with its one-time password, and the
+// texts derived from it.
+//
+// A plain class on the UI thread. The root screen owns it and hooks it up: `changed` runs
+// after every change the screen must show (a screen update), `notice` shows a short
+// notice, `closeManage` removes the manage dialog when one is open, and `mounted` says
+// whether the screen is still shown. The entry table and the clock must outlive it.
+// The one-time password in `access` is shown only in its own field; it never reaches a
+// notice or any other text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include "app/sharing/host_entries.h"
+#include "app/sharing/shell_native.h"
+#include "app/viewer/viewer_clock.h"
+
+namespace sharing {
+
+// What a share covers, in this order.
+enum class Scope { window, windows, desktop };
+QString scopeLabel(Scope scope);
+
+inline constexpr int kWatchMs = 500;
+
+class ShareState {
+ public:
+  ShareState(HostEntries& entries, viewer::ViewerClock& clock);
+  ShareState(const ShareState&) = delete;
+  ShareState& operator=(const ShareState&) = delete;
+  ~ShareState();
+
+  // Hooks of the owning screen (see the header comment); each may stay empty.
+  std::function<void()> changed;
+  std::function<void(const QString&)> notice;
+  std::function<void()> closeManage;
+  std::function<bool()> mounted;
+
+  // Read here, kept by the root screen.
+  nlohmann::json preferences = nlohmann::json::object();  // the share settings record
+  QString deviceId;                                       // nine digits
+
+  // The share (values after clearSharing()).
+  std::optional<std::string> shareUri;  // set exactly while sharing
+  Scope shareScope = Scope::window;
+  QString shareLabel;
+  bool shareControl = false;
+  bool shareAudio = false;
+  bool shareClipboard = false;
+  std::optional<nlohmann::json> access;  // last AccessState of a LAN share
+  int relayState = 0;                    // relay status when access was last stored
+  bool loadingOptions = false;           // the share options are being read
+
+  bool watching() const;
+
+  // Cancels the watch and clears the share fields (not relayState, loadingOptions).
+  void clearSharing();
+  // host_stop, then clearSharing(). Reports nothing.
+  void stop();
+  // Starts the 500 ms watch; fails when host_active cannot be called.
+  HostStatus watchSharing();
+  // Brings access and relayState up to date with the host (LAN shares only).
+  void syncAccess();
+  // Issues a one-time password (arg as host_access takes it) and stores it.
+  HostResult<nlohmann::json> generate(std::uint32_t arg);
+  // -1 without a share or for an AI share, else host_relay_status (-1 when missing).
+  int relayStatus();
+  // A new password with or without the relay, and a notice saying how that went.
+  void refreshPassword(bool relay);
+
+  bool aiActive() const;
+  QString shareMode() const;
+  QString previewAddress() const;
+  // deviceId as host_access takes it; none when it is no number.
+  std::optional<std::uint32_t> deviceNumber() const;
+
+ private:
+  bool isMounted() const { return !mounted || mounted(); }
+  void update() {
+    if (changed) changed();
+  }
+  void say(const QString& text) {
+    if (notice) notice(text);
+  }
+  void tick();
+  HostResult<bool> syncStep();
+
+  HostEntries& entries_;
+  viewer::ViewerClock& clock_;
+  std::unique_ptr<viewer::ViewerTimer> watch_;
+};
+
+}  // namespace sharing

@@ -1,0 +1,37 @@
+// The share dialog "共享本机": scope, monitor or window, LAN address and permissions. It
+// renders a ShareDialogModel and forwards every choice to it, rendering itself again after
+// each change. Finishes Accepted on the confirm button, Rejected on "取消".
+#pragma once
+
+#include <functional>
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+
+#include "app/sharing/share_choices.h"
+
+class QScrollArea;
+
+namespace sharing::ui {
+
+class ShareDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `editSettings` runs the port line's button; the model and the function must outlive
+  // the dialog.
+  ShareDialog(ShareDialogModel& model, std::function<QCoro::Task<>()> editSettings,
+              QWidget* parent = nullptr);
+
+ private:
+  void render();
+  void changed();  // renders again once the current event is done
+  QCoro::Task<> editSettings();
+
+  ShareDialogModel& model_;
+  std::function<QCoro::Task<>()> edit_settings_;
+  QScrollArea* scroll_ = nullptr;
+  bool render_queued_ = false;
+};
+
+}  // namespace sharing::ui
