@@ -1,0 +1,6 @@
+# orvix_home_core: the root screen's decisions without widgets: saved connections, the
+# device ID and the per-user files they live in.
+orvix_library(orvix_home_core local_files.cpp connections.cpp device_id.cpp)
+target_link_libraries(orvix_home_core
+  PUBLIC orvix_app_net Qt6::Core Qt6::Network
+  PRIVATE nlohmann_json::nlohmann_json)
