@@ -4,3 +4,9 @@ orvix_library(orvix_home_core local_files.cpp connections.cpp device_id.cpp)
 target_link_libraries(orvix_home_core
   PUBLIC orvix_app_net Qt6::Core Qt6::Network
   PRIVATE nlohmann_json::nlohmann_json)
+
+# orvix_home_shell: the calls into the desktop program (its exports, looked up in the
+# running executable) and the process-wide values the root and viewer screens share.
+set(CMAKE_AUTOMOC ON)
+orvix_library(orvix_home_shell shell_native.cpp)
+target_link_libraries(orvix_home_shell PUBLIC orvix_app_net Qt6::Core PRIVATE ${CMAKE_DL_LIBS})
