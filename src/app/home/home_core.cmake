@@ -10,3 +10,8 @@ target_link_libraries(orvix_home_core
 set(CMAKE_AUTOMOC ON)
 orvix_library(orvix_home_shell shell_native.cpp)
 target_link_libraries(orvix_home_shell PUBLIC orvix_app_net Qt6::Core PRIVATE ${CMAKE_DL_LIBS})
+
+# orvix_home_login: the login dialog's decisions (probe, safety code, login) over the
+# application's dialler.
+orvix_library(orvix_home_login login_flow.cpp)
+target_link_libraries(orvix_home_login PUBLIC orvix_app_net Qt6::Core QCoro6::Core)
