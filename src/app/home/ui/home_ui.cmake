@@ -39,6 +39,10 @@ set_target_properties(velmora_app PROPERTIES
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/velmora/data)
 target_link_options(velmora_app PRIVATE
-  -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/app_exports.map -Wl,--no-undefined)
+  -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/app_exports.map)
+if(NOT ORVIX_SANITIZE)
+  # (The sanitizer runtimes come from the executable that loads the module.)
+  target_link_options(velmora_app PRIVATE -Wl,--no-undefined)
+endif()
 set_property(TARGET velmora_app APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/app_exports.map)
