@@ -46,3 +46,9 @@ if(NOT ORVIX_SANITIZE)
 endif()
 set_property(TARGET velmora_app APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/app_exports.map)
+
+# The program folder's asset folder holds the same logo and licence text.
+add_custom_command(TARGET velmora_app POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/velmora/data/vantle_assets/assets
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_orvix_assets}
+    ${CMAKE_BINARY_DIR}/velmora/data/vantle_assets/assets/)

@@ -4,12 +4,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
 #include "app/app_entry.h"
 #include "app/home/local_data.h"
 #include "app/home/shell_native.h"
+#include "app/home/ui/main_app.h"
 #include "app/net/endpoint.h"
 
 namespace {
@@ -50,6 +52,22 @@ TEST(DesktopWidget, TheLibraryExportsItsEntryAlone) {
   EXPECT_EQ(root->parent(), nullptr);
   delete root;
   // The library stays loaded: its application object lives as long as the process.
+}
+
+TEST(DesktopWidget, ThemeChangesAfterTheFirstAreAnimated) {
+  const QPalette before = QApplication::palette();
+  home::MainApp app;
+  EXPECT_FALSE(app.animating()) << "the first theme is set at once";
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+            home::darkPalette().color(QPalette::Window));
+  QPalette light = home::darkPalette();
+  light.setColor(QPalette::Window, Qt::white);
+  app.setTheme(light);
+  EXPECT_TRUE(app.animating());
+  EXPECT_NE(QApplication::palette().color(QPalette::Window), QColor(Qt::white));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app.animating(); }, 1000));
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(Qt::white));
+  QApplication::setPalette(before);
 }
 
 }  // namespace
