@@ -1,0 +1,90 @@
+// ConnectionHome: the page the root screen shows while nothing is viewed: this machine
+// (name, device ID with a copy button, the host panel), the connect field, the file
+// transfer button and the recent connections. It holds no connection logic: every action
+// calls back into the root screen, and everything it shows is handed to it (setFacts at
+// every root build). Its own state is the recent list's view mode and whether a link in
+// the field is shown in clear. Layout decisions come from home::layout.
+//
+// The connect field mirrors the root screen's ConnectField. The page owns the host panel
+// it is given; the transfer button is borrowed (its owner takes it back before the page
+// goes). UI thread only.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include "app/home/connect_field.h"
+
+class QLineEdit;
+class QAction;
+class QScrollArea;
+
+namespace home {
+
+struct HomeFacts {
+  QString deviceName;
+  bool sharing = false;
+  QString deviceId;
+  std::optional<QString> selected;
+  QStringList hosts;
+};
+
+struct HomeActions {
+  std::function<void()> clearSelection;
+  std::function<void()> connect;
+  std::function<bool(const QString&)> hasInvite;
+  std::function<void(const QString&)> open;
+  std::function<void(const QString&)> forget;
+  std::function<void()> about;
+  std::function<void(const QString&, int ms)> notice;  // a short message at the bottom
+};
+
+class ConnectionHome : public QWidget {
+  Q_OBJECT
+
+ public:
+  ConnectionHome(ConnectField& field, HomeActions actions, QWidget* hostPanel,
+                 QWidget* transferButton, QWidget* parent = nullptr);
+
+  void setFacts(HomeFacts facts);
+  // Replaces the host panel (the old one is deleted); shown at the next setFacts.
+  void setHostPanel(QWidget* panel);
+  bool grid() const { return grid_; }
+  bool revealed() const { return revealed_; }
+  QLineEdit* connectEdit() const { return edit_; }
+  // The paste button's action (reads the clipboard).
+  void paste();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild();
+  void syncField();
+  QWidget* topBar();
+  QWidget* localSection(bool wide);
+  QWidget* remoteSection(int width);
+  QWidget* history(int width);
+  QWidget* footer();
+
+  ConnectField& field_;
+  HomeActions actions_;
+  HomeFacts facts_;
+  QPointer<QWidget> hostPanel_;
+  QPointer<QWidget> transferButton_;
+  QLineEdit* edit_;
+  QAction* revealAction_ = nullptr;
+  QAction* clearAction_ = nullptr;
+  QAction* hintIcon_ = nullptr;
+  QWidget* content_ = nullptr;
+  bool grid_ = true;
+  bool revealed_ = false;
+  bool syncing_ = false;
+  int builtWidth_ = -1;
+};
+
+}  // namespace home

@@ -1,0 +1,263 @@
+#include "app/home/ui/desktop.h"
+
+#include <QHBoxLayout>
+#include <QHostInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/home/shell_native.h"
+#include "app/home/ui/connection_home.h"
+#include "app/home/ui/login_dialog.h"
+#include "app/home/ui/orvix_about.h"
+#include "app/net/endpoint.h"
+#include "app/viewer/system_clipboard.h"
+#include "app/viewer/ui/orvix_viewer.h"
+#include "app/viewer/viewer_clock.h"
+#include "app/viewer/viewer_session.h"
+#include "app/viewer/viewer_state.h"
+
+namespace home {
+
+ShareWidgets& noShareWidgets() {
+  static ShareWidgets widgets;
+  return widgets;
+}
+
+Desktop::Desktop(ShareSide& share, ShareWidgets& widgets, QWidget* parent)
+    : QWidget(parent),
+      share_(share),
+      widgets_(widgets),
+      state_(std::make_unique<DesktopState>(*this, share, Connections::local())),
+      notice_(new QLabel(this)),
+      noticeTimer_(new QTimer(this)) {
+  notice_->setStyleSheet(QStringLiteral(
+      "background: #323232; color: #ffffff; border-radius: 6px; padding: 10px 16px;"));
+  notice_->hide();
+  noticeTimer_->setSingleShot(true);
+  connect(noticeTimer_, &QTimer::timeout, notice_, &QLabel::hide);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  connect(state_.get(), &DesktopState::changed, this, &Desktop::rebuild);
+  connect(&ShellState::instance(), &ShellState::fullscreenChanged, this, &Desktop::rebuild);
+  state_->start();
+  rebuild();
+}
+
+Desktop::~Desktop() {
+  state_->end();
+  releaseBorrowed();
+  delete page_;  // the viewer and the home page go before the state they use
+  page_ = nullptr;
+}
+
+QString Desktop::noticeText() const { return notice_->isVisible() ? notice_->text() : QString(); }
+
+void Desktop::notice(const QString& text) {
+  notice_->setText(text);
+  notice_->adjustSize();
+  placeNotice();
+  notice_->show();
+  notice_->raise();
+  noticeTimer_->start(kNoticeMs);
+}
+
+void Desktop::placeNotice() {
+  notice_->move((width() - notice_->width()) / 2, height() - notice_->height() - 24);
+}
+
+void Desktop::openLogin(const QString& target, std::function<void(std::optional<QString>)> done) {
+  auto* dialog = new LoginDialog(target, {}, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::finished, this, [dialog, done = std::move(done)](int result) {
+    done(result == QDialog::Accepted ? dialog->invitation() : std::nullopt);
+  });
+  dialog->open();
+}
+
+void Desktop::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // After the first frame has been drawn.
+  QTimer::singleShot(0, this, [this] { state_->firstFrameDrawn(); });
+}
+
+void Desktop::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeNotice();
+  if (builtViewing_ && (width() < kCompactBar) != builtCompact_) rebuild();
+}
+
+void Desktop::rebuild() {
+  const bool viewing = state_->viewing();
+  if (viewing && builtViewing_ && page_ != nullptr) {
+    // Same connection: only the bar follows the width and full screen.
+    if ((width() < kCompactBar) != builtCompact_ || fullscreen() != builtFullscreen_) {
+      showViewing();
+    }
+    return;
+  }
+  if (viewing) {
+    showViewing();
+  } else {
+    showHome();
+  }
+}
+
+void Desktop::releaseBorrowed() {
+  for (QWidget* w : {widgets_.hostAccessPanel(), widgets_.shareButton(), widgets_.transferButton(),
+                     widgets_.barTransferButton()}) {
+    if (w != nullptr && w->parent() != nullptr) {
+      w->hide();
+      w->setParent(nullptr);
+    }
+  }
+}
+
+void Desktop::showHome() {
+  releaseBorrowed();
+  if (!builtViewing_ && home_) {
+    home_->setHostPanel(buildHostPanel());
+    home_->setFacts({QHostInfo::localHostName(), share_.shareRunning(), state_->deviceId(),
+                     state_->selectedKey(), state_->connections().hosts()});
+    return;
+  }
+  delete page_;
+  builtViewing_ = false;
+  HomeActions actions;
+  actions.clearSelection = [this] { state_->clearSelection(); };
+  actions.connect = [this] { state_->connectTo(); };
+  actions.hasInvite = [this](const QString& key) {
+    return state_->connections().invite(key).has_value();
+  };
+  actions.open = [this](const QString& key) { state_->open(key); };
+  actions.forget = [this](const QString& key) { state_->forget(key); };
+  actions.about = [this] { showOrvixAbout(this); };
+  actions.notice = [this](const QString& text, int) { notice(text); };
+  home_ = new ConnectionHome(state_->field(), actions, buildHostPanel(), widgets_.transferButton(),
+                             this);
+  page_ = home_;
+  layout()->addWidget(page_);
+  home_->setFacts({QHostInfo::localHostName(), share_.shareRunning(), state_->deviceId(),
+                   state_->selectedKey(), state_->connections().hosts()});
+  notice_->raise();
+}
+
+QWidget* Desktop::buildHostPanel() {
+  auto* column = new QWidget();
+  auto* rows = new QVBoxLayout(column);
+  rows->setContentsMargins(0, 0, 0, 0);
+  if (QWidget* access = widgets_.hostAccessPanel()) rows->addWidget(access);
+  if (share_.startupConfigured())
+    rows->addWidget(new QLabel(QStringLiteral("启动时自动共享主显示器"), column));
+  if (QWidget* button = widgets_.shareButton()) rows->addWidget(button);
+  if (share_.shareRunning()) {
+    rows->addSpacing(12);
+    if (share_.emergencyStopApplies()) {
+      auto* line = new QLabel(QStringLiteral("在本机按 Ctrl+Alt+F10 可紧急停止共享"), column);
+      line->setWordWrap(true);
+      rows->addWidget(line);
+    }
+    auto* stop = new QPushButton(style()->standardIcon(QStyle::SP_MediaStop),
+                                 QStringLiteral("停止共享"), column);
+    stop->setFlat(true);
+    stop->setStyleSheet(QStringLiteral("color: #b3261e;"));
+    connect(stop, &QPushButton::clicked, this, [this] { share_.stop(); });
+    rows->addWidget(stop);
+  }
+  return column;
+}
+
+QWidget* Desktop::buildBar() {
+  const bool compact = width() < kCompactBar;
+  auto* bar = new QWidget();
+  bar->setStyleSheet(QStringLiteral("background: #111a24; color: #e6edf3;"));
+  auto* row = new QHBoxLayout(bar);
+  if (!compact) {
+    auto* icon = new QLabel(bar);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(20, 20));
+    row->addWidget(icon);
+  }
+  const QString peer = share_.peerLabel(connection::endpoint());
+  auto* label = new QLabel(bar);
+  label->setText(label->fontMetrics().elidedText(peer, Qt::ElideRight, compact ? 160 : 360));
+  label->setAccessibleName(peer);
+  row->addWidget(label, 1);
+  const auto tool = [bar](QStyle::StandardPixmap icon, const QString& tip) {
+    auto* b = new QToolButton(bar);
+    b->setIcon(bar->style()->standardIcon(icon));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    return b;
+  };
+  if (canFullscreen()) {
+    auto* full = tool(QStyle::SP_TitleBarMaxButton, QStringLiteral("全屏 / 退出全屏 F11"));
+    connect(full, &QToolButton::clicked, this, [] { toggleFullscreen(); });
+    row->addWidget(full);
+  }
+  if (QWidget* transfer = widgets_.barTransferButton()) row->addWidget(transfer);
+  const bool running = share_.shareRunning();
+  auto* shareButton = tool(
+      running ? QStyle::SP_DriveNetIcon : QStyle::SP_DesktopIcon,
+      running ? QStringLiteral("管理共享 · ") + share_.shareMode() : QStringLiteral("共享本机"));
+  connect(shareButton, &QToolButton::clicked, this, [this] { share_.share(); });
+  row->addWidget(shareButton);
+  if (compact) {
+    auto* off = tool(QStyle::SP_DialogCancelButton, QStringLiteral("断开查看"));
+    connect(off, &QToolButton::clicked, this, [this] { state_->disconnectView(); });
+    row->addWidget(off);
+  } else {
+    auto* off = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                QStringLiteral("断开查看"), bar);
+    connect(off, &QPushButton::clicked, this, [this] { state_->disconnectView(); });
+    row->addWidget(off);
+  }
+  return bar;
+}
+
+void Desktop::showViewing() {
+  builtCompact_ = width() < kCompactBar;
+  builtFullscreen_ = fullscreen();
+  releaseBorrowed();
+  if (builtViewing_ && page_ != nullptr && viewer_) {
+    delete bar_;
+    if (!builtFullscreen_) {
+      bar_ = buildBar();
+      static_cast<QVBoxLayout*>(page_->layout())->insertWidget(0, bar_);
+    }
+    return;
+  }
+  delete page_;
+  builtViewing_ = true;
+  page_ = new QWidget(this);
+  page_->setStyleSheet(QStringLiteral("background: #0b131e;"));
+  auto* column = new QVBoxLayout(page_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (!builtFullscreen_) {
+    bar_ = buildBar();
+    column->addWidget(bar_);
+  }
+  static viewer::QtClipboard* clipboard = new viewer::QtClipboard;
+  auto screenState = std::make_unique<viewer::detail::OrvixViewerState>(
+      viewer::qtClock(), viewer::orvixSessions(),
+      viewer::detail::ViewerHooks{.desktop = &shellDesktopCalls(), .clipboard = clipboard});
+  auto* screenStatePtr = screenState.get();
+  viewer_ = new viewer::OrvixViewer(std::move(screenState), shellDesktopCalls(), page_);
+  connect(viewer_, &viewer::OrvixViewer::aboutRequested, this, [this] { showOrvixAbout(this); });
+  column->addWidget(viewer_, 1);
+  layout()->addWidget(page_);
+  screenStatePtr->start();
+  notice_->raise();
+}
+
+Desktop* desktopShell(QWidget* parent) {
+  return new Desktop(noShareSide(), noShareWidgets(), parent);
+}
+
+}  // namespace home

@@ -1,0 +1,90 @@
+// Desktop: the root screen. It renders its DesktopState: the connection home page while
+// nothing is viewed, else the dark viewing frame (the viewing bar, compact below 530 wide
+// and gone in full screen, above a new OrvixViewer for each connection). It shows the
+// state's notices at the bottom of the window and opens the login dialog for it.
+//
+// The sharing side's widgets come from a ShareWidgets (the do-nothing one shows none);
+// the widgets it hands over stay its own: the page borrows them while it shows them.
+// UI thread only.
+#pragma once
+
+#include <memory>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/home/desktop_state.h"
+
+class QLabel;
+class QTimer;
+
+#include "app/viewer/ui/orvix_viewer.h"
+
+#include "app/home/ui/connection_home.h"
+
+namespace home {
+
+// The sharing side's widgets for the home page and the viewing bar; none by default.
+class ShareWidgets {
+ public:
+  virtual ~ShareWidgets() = default;
+  virtual QWidget* hostAccessPanel() { return nullptr; }    // HostAccess
+  virtual QWidget* shareButton() { return nullptr; }        // the home page's share button
+  virtual QWidget* transferButton() { return nullptr; }     // labelled file-transfer button
+  virtual QWidget* barTransferButton() { return nullptr; }  // its icon form, for the bar
+};
+ShareWidgets& noShareWidgets();
+
+class Desktop : public QWidget, public DesktopUi {
+  Q_OBJECT
+
+ public:
+  static constexpr int kCompactBar = 530;
+  static constexpr int kNoticeMs = 4000;
+
+  explicit Desktop(ShareSide& share = noShareSide(), ShareWidgets& widgets = noShareWidgets(),
+                   QWidget* parent = nullptr);
+  ~Desktop() override;
+
+  DesktopState& state() { return *state_; }
+  ConnectionHome* homePage() const { return home_; }
+  viewer::OrvixViewer* viewerScreen() const { return viewer_; }
+  QWidget* viewingBar() const { return bar_; }
+  QString noticeText() const;
+
+  void notice(const QString& text) override;
+  void openLogin(const QString& target, std::function<void(std::optional<QString>)> done) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild();
+  void showHome();
+  void showViewing();
+  void placeNotice();
+  QWidget* buildBar();
+  QWidget* buildHostPanel();
+  // Takes the sharing side's widgets back out of the pages before a page goes.
+  void releaseBorrowed();
+
+  ShareSide& share_;
+  ShareWidgets& widgets_;
+  std::unique_ptr<DesktopState> state_;
+  QWidget* page_ = nullptr;
+  QPointer<ConnectionHome> home_;
+  QPointer<viewer::OrvixViewer> viewer_;
+  QPointer<QWidget> bar_;
+  QLabel* notice_;
+  QTimer* noticeTimer_;
+  bool shownOnce_ = false;
+  bool builtViewing_ = false;
+  bool builtCompact_ = false;
+  bool builtFullscreen_ = false;
+};
+
+// The application's root screen (carries the viewer screen for viewing).
+Desktop* desktopShell(QWidget* parent = nullptr);
+
+}  // namespace home

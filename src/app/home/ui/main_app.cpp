@@ -1,0 +1,85 @@
+#include "app/home/ui/main_app.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLocale>
+#include <QVariantAnimation>
+
+#include "app/home/ui/desktop.h"
+
+namespace home {
+namespace {
+
+constexpr QPalette::ColorRole kRoles[] = {
+    QPalette::Window,        QPalette::WindowText,  QPalette::Base,
+    QPalette::AlternateBase, QPalette::Text,        QPalette::Button,
+    QPalette::ButtonText,    QPalette::Highlight,   QPalette::HighlightedText,
+    QPalette::ToolTipBase,   QPalette::ToolTipText, QPalette::PlaceholderText,
+};
+
+QColor mix(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
+                          static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+}  // namespace
+
+QPalette darkPalette() {
+  QPalette p;
+  p.setColor(QPalette::Window, QColor(0x11, 0x1a, 0x24));
+  p.setColor(QPalette::WindowText, QColor(0xe6, 0xed, 0xf3));
+  p.setColor(QPalette::Base, QColor(0x0b, 0x13, 0x1e));
+  p.setColor(QPalette::AlternateBase, QColor(0x16, 0x21, 0x2e));
+  p.setColor(QPalette::Text, QColor(0xe6, 0xed, 0xf3));
+  p.setColor(QPalette::Button, QColor(0x1c, 0x28, 0x36));
+  p.setColor(QPalette::ButtonText, QColor(0xe6, 0xed, 0xf3));
+  p.setColor(QPalette::Highlight, QColor(0x2f, 0x81, 0xf7));
+  p.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+  p.setColor(QPalette::ToolTipBase, QColor(0x1c, 0x28, 0x36));
+  p.setColor(QPalette::ToolTipText, QColor(0xe6, 0xed, 0xf3));
+  p.setColor(QPalette::PlaceholderText, QColor(0x8b, 0x94, 0x9e));
+  return p;
+}
+
+MainApp::MainApp(QObject* parent) : QObject(parent), animation_(new QVariantAnimation(this)) {
+  animation_->setDuration(kThemeAnimationMs);
+  animation_->setStartValue(0.0);
+  animation_->setEndValue(1.0);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  QFont font = QApplication::font();
+  font.setFamilies({QStringLiteral("Roboto"), QStringLiteral("Noto Sans CJK SC")});
+  QApplication::setFont(font);
+  QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+  setTheme(darkPalette());
+}
+
+bool MainApp::animating() const { return animation_->state() == QAbstractAnimation::Running; }
+
+void MainApp::setTheme(const QPalette& palette) {
+  if (!themed_) {
+    themed_ = true;
+    QApplication::setPalette(palette);
+    return;
+  }
+  animation_->stop();
+  animation_->disconnect(this);
+  const QPalette from = QApplication::palette();
+  connect(animation_, &QVariantAnimation::valueChanged, this, [from, palette](const QVariant& v) {
+    const double t = v.toDouble();
+    QPalette step = from;
+    for (const auto role : kRoles)
+      step.setColor(role, mix(from.color(role), palette.color(role), t));
+    QApplication::setPalette(step);
+  });
+  animation_->start();
+}
+
+QWidget* MainApp::makeRoot() {
+  Desktop* root = desktopShell();
+  root->setWindowTitle(QString::fromUtf8(kAppTitle));
+  return root;
+}
+
+}  // namespace home

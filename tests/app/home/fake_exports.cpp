@@ -1,0 +1,24 @@
+// The desktop program's exports, as a test executable exports them (ENABLE_EXPORTS), so
+// that the lookup in the running executable finds them.
+#include "app/home/fake_exports.h"
+
+namespace hometest {
+
+ExportCalls& exportCalls() {
+  static ExportCalls calls;
+  return calls;
+}
+
+}  // namespace hometest
+
+extern "C" {
+__attribute__((visibility("default"))) void orvix_fullscreen(std::int32_t on) {
+  hometest::exportCalls().fullscreen.push_back(on);
+}
+__attribute__((visibility("default"))) void orvix_remote_keyboard(std::int32_t on) {
+  hometest::exportCalls().remoteKeyboard.push_back(on);
+}
+__attribute__((visibility("default"))) void orvix_on_close(void (*callback)()) {
+  hometest::exportCalls().onClose.push_back(callback);
+}
+}

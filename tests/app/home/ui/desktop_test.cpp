@@ -1,0 +1,73 @@
+// The root screen widget and the application library's entry, offscreen.
+#include "app/home/ui/desktop.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/app_entry.h"
+#include "app/home/local_data.h"
+#include "app/home/shell_native.h"
+#include "app/home/ui/main_app.h"
+#include "app/net/endpoint.h"
+
+namespace {
+
+TEST(DesktopWidget, HomeThenViewerThenHome) {
+  hometest::LocalData data;
+  connection::setEndpoint({});
+  home::Desktop desktop;
+  desktop.resize(900, 600);
+  desktop.show();
+  ASSERT_TRUE(desktop.homePage());
+  EXPECT_FALSE(desktop.viewerScreen());
+
+  QTest::keyClicks(desktop.homePage()->connectEdit(), "203.0.113.7:21118");
+  QTest::keyClick(desktop.homePage()->connectEdit(), Qt::Key_Return);
+  EXPECT_EQ(desktop.noticeText(), home::DesktopState::invalidNotice());
+
+  desktop.state().connectTo("orvix://127.0.0.1:1#" + QString(64, 'a'));
+  ASSERT_TRUE(desktop.viewerScreen());
+  ASSERT_TRUE(desktop.viewingBar());
+  EXPECT_FALSE(desktop.homePage());
+  desktop.state().disconnectView();
+  EXPECT_TRUE(desktop.homePage());
+  EXPECT_FALSE(desktop.viewerScreen());
+  EXPECT_TRUE(connection::endpoint().isEmpty());
+}
+
+TEST(DesktopWidget, TheLibraryExportsItsEntryAlone) {
+  hometest::LocalData data;
+  void* library = ::dlopen(VELMORA_APP_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << ::dlerror();
+  auto entry = reinterpret_cast<VelmoraAppEntry>(::dlsym(library, VELMORA_APP_ENTRY_NAME));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(::dlsym(library, "_ZN4home13localDeviceIdEv"), nullptr);
+  auto* root = static_cast<QWidget*>(entry());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->windowTitle(), "Velmora · 实时窗口");
+  EXPECT_EQ(root->parent(), nullptr);
+  delete root;
+  // The library stays loaded: its application object lives as long as the process.
+}
+
+TEST(DesktopWidget, ThemeChangesAfterTheFirstAreAnimated) {
+  const QPalette before = QApplication::palette();
+  home::MainApp app;
+  EXPECT_FALSE(app.animating()) << "the first theme is set at once";
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+            home::darkPalette().color(QPalette::Window));
+  QPalette light = home::darkPalette();
+  light.setColor(QPalette::Window, Qt::white);
+  app.setTheme(light);
+  EXPECT_TRUE(app.animating());
+  EXPECT_NE(QApplication::palette().color(QPalette::Window), QColor(Qt::white));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app.animating(); }, 1000));
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(Qt::white));
+  QApplication::setPalette(before);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The login dialog against the synthetic sharing host on 127.0.0.1: the safety code of its
+// certificate, a wrong password, a login that cannot be cancelled while it runs, and a
+// probe that fails.
+#include "app/home/ui/login_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/net/connection_messages.h"
+#include "app/net/login_target.h"
+#include "standin/share_host.h"
+
+namespace {
+
+using connection::ErrorCode;
+using connection::ViewerError;
+using home::LoginDialog;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QPushButton* button(LoginDialog& d, const QString& text) {
+  for (auto* b : d.findChildren<QPushButton*>()) {
+    if (b->text() == text) return b;
+  }
+  return nullptr;
+}
+
+QLabel* label(LoginDialog& d, const QString& text) {
+  for (auto* l : d.findChildren<QLabel*>()) {
+    if (l->text() == text && l->isVisible()) return l;
+  }
+  return nullptr;
+}
+
+bool waitIdle(LoginDialog& d) {
+  return QTest::qWaitFor([&] { return !d.flow().busy(); }, 15000);
+}
+
+TEST(LoginDialog, SafetyCodeWrongPasswordAndALoginThatCannotBeCancelled) {
+  auto host = standin::ShareHost::start({.password = "hunter2"});
+  ASSERT_TRUE(host);
+  LoginDialog dialog(q(host->lan_target()));
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), "局域网直连");
+  EXPECT_TRUE(button(dialog, "正在连接…"));
+  ASSERT_TRUE(waitIdle(dialog));
+
+  const QString code = connection::safetyCode(q(host->pin()));
+  EXPECT_TRUE(label(dialog, code)) << "the safety code is shown";
+  QPushButton* login = button(dialog, "登录");
+  ASSERT_TRUE(login);
+  EXPECT_FALSE(login->isEnabled()) << "not before the code is confirmed";
+  auto* password = dialog.findChild<QLineEdit*>();
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(password->inputMethodHints().testFlag(Qt::ImhSensitiveData));
+  dialog.findChild<QCheckBox*>()->click();
+  EXPECT_TRUE(login->isEnabled());
+
+  // A wrong password: the message, an empty field, the dialog still open.
+  QTest::keyClicks(password, "wrong");
+  login->click();
+  ASSERT_TRUE(waitIdle(dialog));
+  EXPECT_TRUE(
+      label(dialog, connection::connectionError(ViewerError::state(ErrorCode::bad_password))));
+  EXPECT_TRUE(password->text().isEmpty());
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_TRUE(label(dialog, code)) << "the same certificate stays confirmed";
+
+  // A slow login: neither Esc nor "取消" ends it.
+  standin::ShareFault slow;
+  slow.delay = std::chrono::milliseconds(600);
+  host->push_login(slow);
+  QTest::keyClicks(password, "hunter2");
+  QTest::keyClick(password, Qt::Key_Return);
+  ASSERT_TRUE(dialog.flow().busy());
+  EXPECT_FALSE(button(dialog, "取消")->isEnabled());
+  EXPECT_FALSE(password->isEnabled());
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  dialog.reject();
+  EXPECT_TRUE(dialog.isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 15000));
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.invitation(),
+            q("orvix+tls://" + host->lan_target() + "#" + host->pin() + "." + host->token()));
+  EXPECT_TRUE(password->text().isEmpty()) << "wiped on close";
+}
+
+TEST(LoginDialog, AFailedProbeOffersARetryAndEscCloses) {
+  // A port that nothing listens on (the host is gone).
+  QString target;
+  {
+    auto host = standin::ShareHost::start();
+    ASSERT_TRUE(host);
+    target = q(host->lan_target());
+  }
+  LoginDialog dialog(target);
+  dialog.show();
+  ASSERT_TRUE(waitIdle(dialog));
+  EXPECT_FALSE(dialog.flow().facts().error.isEmpty());
+  QPushButton* retry = button(dialog, "重试");
+  ASSERT_TRUE(retry);
+  EXPECT_TRUE(retry->isEnabled());
+  EXPECT_TRUE(button(dialog, "取消")->isEnabled());
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_FALSE(dialog.invitation());
+}
+
+TEST(LoginFlow, DeviceIdTitleAndGroups) {
+  home::LoginFlow flow("123456789");
+  const auto f = flow.facts();
+  EXPECT_EQ(f.title, "通过设备 ID 连接");
+  EXPECT_EQ(f.target, "123 456 789");
+  EXPECT_EQ(f.actionLabel, "重试");
+  flow.login("x");  // no fingerprint: ignored
+  EXPECT_FALSE(flow.busy());
+}
+
+}  // namespace
