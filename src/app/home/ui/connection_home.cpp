@@ -32,6 +32,11 @@ QPushButton[filled="true"], QPushButton[outlined="true"] {
 QPushButton[filled="true"] { background: #1f6feb; color: #ffffff; border: none; }
 QPushButton[outlined="true"] { background: #ffffff; color: #1f6feb; border: 1px solid #9db8e8; }
 QFrame[card="true"] { border: 1px solid #dfe3e8; border-radius: 12px; background: #f7f9fc; }
+home--ConnectionHome QLabel, home--ConnectionHome QToolButton, home--ConnectionHome QCheckBox,
+home--ConnectionHome QRadioButton, home--ConnectionHome QPushButton { color: #1b1f24; }
+home--ConnectionHome QLineEdit {
+  background: #ffffff; color: #1b1f24; border: 1px solid #c9d1d9; border-radius: 8px; padding: 6px; }
+home--ConnectionHome QLineEdit:focus { border: 1px solid #1f6feb; }
 )";
 
 QLabel* text(const QString& s, QWidget* parent, double scale = 1.0, bool bold = false) {
@@ -64,6 +69,7 @@ ConnectionHome::ConnectionHome(ConnectField& field, HomeActions actions, QWidget
       transferButton_(transferButton),
       edit_(new QLineEdit(this)) {
   if (hostPanel != nullptr) hostPanel->setParent(this);
+  setAttribute(Qt::WA_StyledBackground);  // the light background of the style sheet
   setStyleSheet(QString::fromLatin1(kLightTheme));
   QFont font = this->font();
   font.setFamilies({QStringLiteral("Roboto"), QStringLiteral("Noto Sans CJK SC")});
