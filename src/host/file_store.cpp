@@ -1,0 +1,83 @@
+#include "host/file_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/file_invite.h"
+
+namespace host {
+
+namespace {
+
+// Whether `name` is taken in `dirFd` by anything, a dangling link included.
+bool taken(int dirFd, const std::string& name) {
+  struct stat st {};
+  return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+}  // namespace
+
+result::Result<std::unique_ptr<ReceivedFile>, TransferError> ReceivedFile::create(
+    const std::string& dir, const std::string& name) {
+  if (!safeFileName(name) || dir.empty() || dir[0] != '/') return TransferError::invalid;
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return TransferError::invalid;
+  if (taken(dirFd, name)) {
+    ::close(dirFd);
+    return TransferError::exists;
+  }
+  int fd = ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  std::string tempName;
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // No nameless files here: a hidden one with a random name, made exclusively.
+    tempName = ".velmora-" + randomHex64().substr(0, 16) + ".part";
+    fd =
+        ::openat(dirFd, tempName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
+  if (fd < 0) {
+    ::close(dirFd);
+    return TransferError::publish;
+  }
+  return std::unique_ptr<ReceivedFile>(new ReceivedFile(dirFd, fd, name, std::move(tempName)));
+}
+
+ReceivedFile::~ReceivedFile() {
+  ::close(fd_);
+  if (!published_ && !tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+  ::close(dirFd_);
+}
+
+bool ReceivedFile::append(std::span<const std::uint8_t> bytes) {
+  hash_.update(bytes);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    written_ += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+result::Result<void, TransferError> ReceivedFile::publish() {
+  if (::fdatasync(fd_) != 0) return TransferError::publish;
+  int linked = 0;
+  if (tempName_.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    linked = ::linkat(AT_FDCWD, self.c_str(), dirFd_, name_.c_str(), AT_SYMLINK_FOLLOW);
+  } else {
+    linked = ::linkat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), 0);
+  }
+  if (linked != 0) return errno == EEXIST ? TransferError::exists : TransferError::publish;
+  published_ = true;
+  if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+  ::fsync(dirFd_);
+  return {};
+}
+
+}  // namespace host
