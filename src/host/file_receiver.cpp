@@ -285,19 +285,24 @@ class Receiver final : public FileReceiver {
       phase_ = "stream";
       retryUntil.reset();
     }
-    buffer_.resize(kChunkBytes);
-    for (;;) {
-      std::array<std::uint8_t, 4> header{};
-      if (!reader.exact(header)) return {Outcome::lost};
-      const std::size_t n = (std::size_t{header[0]} << 24) | (std::size_t{header[1]} << 16) |
-                            (std::size_t{header[2]} << 8) | header[3];
-      if (n == 0) break;
-      if (n > kChunkBytes || file_->written() + n > size_) return {Outcome::failed};
-      const std::span chunk(buffer_.data(), n);
-      if (!reader.exact(chunk)) return {Outcome::lost};
-      if (!file_->append(chunk)) return {Outcome::failed, TransferError::publish};
-      std::lock_guard lock(mutex_);
-      done_ = file_->written();
+    // The file is the appender's until it is gone; progress counts what it was handed.
+    std::uint64_t received = file_->written();
+    {
+      BackgroundAppender appender(*file_);
+      for (;;) {
+        std::array<std::uint8_t, 4> header{};
+        if (!reader.exact(header)) return {Outcome::lost};
+        const std::size_t n = (std::size_t{header[0]} << 24) | (std::size_t{header[1]} << 16) |
+                              (std::size_t{header[2]} << 8) | header[3];
+        if (n == 0) break;
+        if (n > kChunkBytes || received + n > size_) return {Outcome::failed};
+        if (!reader.exact(appender.next().first(n))) return {Outcome::lost};
+        if (!appender.submit(n)) return {Outcome::failed, TransferError::publish};
+        received += n;
+        std::lock_guard lock(mutex_);
+        done_ = received;
+      }
+      if (!appender.finish()) return {Outcome::failed, TransferError::publish};
     }
     line = reader.line(kReplyLineLimit);
     if (!line) return {Outcome::lost};
@@ -337,7 +342,6 @@ class Receiver final : public FileReceiver {
   std::atomic<bool> stopping_{false};
   FileLink* link_ = nullptr;  // the open connection, for abort()
   std::unique_ptr<ReceivedFile> file_;
-  std::vector<std::uint8_t> buffer_;
   std::thread worker_;
 };
 

@@ -12,6 +12,8 @@ namespace host {
 
 namespace {
 
+constexpr std::uint64_t kWritebackBytes = std::uint64_t{8} << 20;
+
 // Whether `name` is taken in `dirFd` by anything, a dangling link included.
 bool taken(int dirFd, const std::string& name) {
   struct stat st {};
@@ -61,6 +63,13 @@ bool ReceivedFile::append(std::span<const std::uint8_t> bytes) {
     bytes = bytes.subspan(static_cast<std::size_t>(n));
     written_ += static_cast<std::uint64_t>(n);
   }
+  // Start writing back what has arrived, so that the sync before publishing finds little
+  // left to do.
+  if (written_ - flushed_ >= kWritebackBytes) {
+    ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                      SYNC_FILE_RANGE_WRITE);
+    flushed_ = written_;
+  }
   return true;
 }
 
@@ -78,6 +87,54 @@ result::Result<void, TransferError> ReceivedFile::publish() {
   if (!tempName_.empty()) ::unlinkat(dirFd_, tempName_.c_str(), 0);
   ::fsync(dirFd_);
   return {};
+}
+
+BackgroundAppender::BackgroundAppender(ReceivedFile& file) : file_(file) {
+  for (auto& buffer : buffers_) buffer.resize(kChunkBytes);
+  worker_ = std::thread([this] { run(); });
+}
+
+BackgroundAppender::~BackgroundAppender() {
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !pending_; });
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  worker_.join();
+}
+
+bool BackgroundAppender::submit(std::size_t n) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !pending_; });
+  if (failed_) return false;
+  flight_ = fill_;
+  flightBytes_ = n;
+  pending_ = true;
+  fill_ ^= 1;
+  changed_.notify_all();
+  return true;
+}
+
+bool BackgroundAppender::finish() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !pending_; });
+  return !failed_;
+}
+
+void BackgroundAppender::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return pending_ || stopping_; });
+    if (!pending_) return;
+    const std::span chunk(buffers_[flight_].data(), flightBytes_);
+    lock.unlock();
+    const bool ok = file_.append(chunk);
+    lock.lock();
+    failed_ = failed_ || !ok;
+    pending_ = false;
+    changed_.notify_all();
+  }
 }
 
 }  // namespace host

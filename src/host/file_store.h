@@ -5,10 +5,15 @@
 // unpublished, nothing under the chosen name exists or is touched. One thread.
 #pragma once
 
+#include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "digest/digest.h"
 #include "host/file_wire.h"
@@ -45,8 +50,42 @@ class ReceivedFile {
   std::string name_;
   std::string tempName_;  // empty for a nameless temporary file
   std::uint64_t written_ = 0;
+  std::uint64_t flushed_ = 0;  // written back as far as this
   bool published_ = false;
   Sha256Stream hash_;
+};
+
+// Appends chunks to a ReceivedFile on a thread of its own, so that the next chunk comes off
+// the network while the last one is hashed and written; one chunk in flight. The file is
+// the appender's alone while it lives. Used from one thread.
+class BackgroundAppender {
+ public:
+  explicit BackgroundAppender(ReceivedFile& file);
+  ~BackgroundAppender();  // waits for the chunk in flight
+  BackgroundAppender(const BackgroundAppender&) = delete;
+  BackgroundAppender& operator=(const BackgroundAppender&) = delete;
+
+  // The buffer to fill next, kChunkBytes long.
+  std::span<std::uint8_t> next() { return buffers_[fill_]; }
+  // Hands the first `n` bytes of next() over; false when an earlier append failed.
+  bool submit(std::size_t n);
+  // Waits for the chunk in flight; false when an append failed.
+  bool finish();
+
+ private:
+  void run();
+
+  ReceivedFile& file_;
+  std::array<std::vector<std::uint8_t>, 2> buffers_;
+  std::size_t fill_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t flight_ = 0;  // the buffer in flight
+  std::size_t flightBytes_ = 0;
+  bool pending_ = false;
+  bool failed_ = false;
+  bool stopping_ = false;
+  std::thread worker_;
 };
 
 }  // namespace host
