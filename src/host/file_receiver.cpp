@@ -59,7 +59,7 @@ class TlsDialer final : public FileDialer {
         static_cast<std::uint8_t>(invite.ipv4 >> 24), static_cast<std::uint8_t>(invite.ipv4 >> 16),
         static_cast<std::uint8_t>(invite.ipv4 >> 8), static_cast<std::uint8_t>(invite.ipv4)};
     net::TcpOptions options;
-    options.connect_timeout = std::chrono::seconds(5);
+    options.connect_timeout = std::chrono::seconds(3);  // a LAN peer answers at once
     options.io_timeout = std::chrono::seconds(10);
     auto socket = net::tcp_connect(address, invite.port, options);
     if (!socket) return TransferError::unreachable;

@@ -37,7 +37,7 @@ result::Result<std::unique_ptr<ReceivedFile>, TransferError> ReceivedFile::creat
     // No nameless files here: a hidden one with a random name, made exclusively.
     tempName = ".velmora-" + randomHex64().substr(0, 16) + ".part";
     fd =
-        ::openat(dirFd, tempName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+        ::openat(dirFd, tempName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
   if (fd < 0) {
     ::close(dirFd);

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using Entry = std::uint8_t* (*)(std::int32_t, std::uint8_t*, std::size_t);
 
-// One copy of the library, loaded from a folder of its own so that it keeps its own state.
+// One copy of the library, loaded from a folder of its own so that it keeps its own state;
+// it stays loaded for the life of the process, as the application keeps it.
 class LibraryCopy {
  public:
   explicit LibraryCopy(const fs::path& folder) {
@@ -32,9 +33,6 @@ class LibraryCopy {
     fs::copy_file(ORVIX_WINDOWS_PATH, path);
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ != nullptr) entry_ = reinterpret_cast<Entry>(dlsym(handle_, "vl_file"));
-  }
-  ~LibraryCopy() {
-    if (handle_ != nullptr) dlclose(handle_);
   }
   Entry entry() const { return entry_; }
 
