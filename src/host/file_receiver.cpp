@@ -96,14 +96,30 @@ class Receiver final : public FileReceiver {
   }
 
   ~Receiver() override {
+    bool tellSender = false;
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
+      tellSender = !session_.empty() && !finishedLocked();
       if (link_ != nullptr) link_->abort();
       changed_.notify_all();
     }
     worker_.join();
     file_.reset();
+    // The sender learns of the cancel on a connection of its own, so that closing here
+    // never waits for the network.
+    if (tellSender) {
+      std::thread([dialer = dialer_, invite = invite_, session = session_]() mutable {
+        if (auto link = dialer->dial(invite)) {
+          WireReader reader(**link);
+          if (writeLine(**link,
+                        Json{{"op", "cancel"}, {"secret", invite.secret}, {"session", session}})) {
+            (void)reader.line(kReplyLineLimit);
+          }
+        }
+        OPENSSL_cleanse(invite.secret.data(), invite.secret.size());
+      }).detach();
+    }
     OPENSSL_cleanse(invite_.secret.data(), invite_.secret.size());
   }
 

@@ -51,7 +51,9 @@ class FileReceiver {
   // invalid: `invite` is not a file invitation.
   static result::Result<std::unique_ptr<FileReceiver>, TransferError> start(
       std::string_view invite, std::shared_ptr<FileDialer> dialer, ReceiveTimings timings = {});
-  virtual ~FileReceiver() = default;  // cancels; an unfinished file leaves nothing behind
+  // Cancels: an unfinished file leaves nothing behind, and a sender that made an offer is
+  // told so from a thread of its own.
+  virtual ~FileReceiver() = default;
 
   virtual FileStatus status() = 0;
   // Receives the offered file into the folder `dir`; only in the offer phase (invalid

@@ -172,6 +172,16 @@ class Sender final : public FileSender {
       writeLine(connection, failureLine(stopping_ ? TransferError::cancelled : e));
       return;
     }
+    if (op == "cancel") {
+      // The receiver gave up: so does this side, at once.
+      if (claimed_ && sameSecret(textOf(*request, "session"), session_)) {
+        failLocked(TransferError::cancelled);
+        if (active_ != nullptr) active_->close();
+      }
+      lock.unlock();
+      writeLine(connection, Json{{"ok", true}});
+      return;
+    }
     if (op == "offer") {
       if (claimed_) {
         lock.unlock();

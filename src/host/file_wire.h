@@ -7,7 +7,8 @@
 //                                 chunks (4-byte big-endian length, bytes), a chunk of length
 //                                 0, and {"ok":true,"sha256":H} or {"error":code,"ok":false};
 //                                 the receiver answers {"ok":true} once the file is saved,
-//                                 or {"error":code,"ok":false}.
+//                                 or {"error":code,"ok":false};
+//   {"op":"cancel","secret":S,"session":T} -> {"ok":true}; the receiver gave up.
 // A connection without the right secret is closed without a byte written.
 #pragma once
 

@@ -300,14 +300,14 @@ TEST_F(FileTransfer, TheSendersCancelEndsBothSidesAndLeavesNothing) {
   EXPECT_EQ(entriesIn(in()), 0u);
 }
 
-TEST_F(FileTransfer, TheReceiversCancelLeavesNothingAndTheSenderWaitsForIt) {
+TEST_F(FileTransfer, TheReceiversCancelLeavesNothingAndEndsTheSender) {
   writeSource(32 * kMiB);
   startTransfer(/*priority=*/true);
   ASSERT_TRUE(someArrived(sender_));
   EXPECT_EQ(call(receiver_, {{"op", "cancel"}}), (Json{{"ok", true}}));
   EXPECT_EQ(entriesIn(in()), 0u);
   EXPECT_EQ(call(receiver_, {{"op", "poll"}}).value("error", ""), "idle");
-  EXPECT_EQ(waitFor(sender_, {"retry", "error"}).value("phase", ""), "retry");
+  EXPECT_EQ(waitFor(sender_, {"done", "error"}).value("error", ""), "cancelled");
 }
 
 TEST_F(FileTransfer, ACancelledOrExpiredInvitationStopsWorking) {
