@@ -100,7 +100,7 @@ class Receiver final : public FileReceiver {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
-      tellSender = !session_.empty() && !finishedLocked();
+      tellSender = !session_.empty() && phase_ != "done";
       if (link_ != nullptr) link_->abort();
       changed_.notify_all();
     }

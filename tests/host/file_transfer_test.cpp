@@ -254,6 +254,9 @@ TEST_F(FileTransfer, RefusesANameTakenInTheChosenFolder) {
   EXPECT_EQ(call(receiver_, {{"op", "poll"}}).value("error", ""), "exists");
   EXPECT_EQ(contentOf(in() / "photo.bin"), "mine");
   EXPECT_EQ(entriesIn(in()), 1u);
+  // Closing the receiver's dialog ends the sender's wait too.
+  call(receiver_, {{"op", "cancel"}});
+  EXPECT_EQ(waitFor(sender_, {"done", "error"}).value("error", ""), "cancelled");
 }
 
 TEST_F(FileTransfer, AWrongPinOrSecretGetsNothingAndLeavesTheInvitationUsable) {
