@@ -77,11 +77,6 @@ class TlsDialer final : public FileDialer {
   }
 };
 
-std::string textOf(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // The error a refusing reply names.
 TransferError refusalOf(const Json& reply) { return transferErrorFrom(textOf(reply, "error")); }
 

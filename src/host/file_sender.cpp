@@ -49,11 +49,6 @@ bool readAt(int fd, std::span<std::uint8_t> out, std::uint64_t offset) {
   return true;
 }
 
-std::string textOf(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // The end of the data and the closing line after it.
 net::Status writeTrailer(net::Channel& channel, const Json& line) {
   std::string bytes(4, '\0');

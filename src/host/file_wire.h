@@ -96,6 +96,9 @@ net::Status writeLine(net::Channel& channel, const nlohmann::json& value);
 // A JSON object line read strictly (our reader's rules), or nothing.
 std::optional<nlohmann::json> objectOf(std::string_view line);
 
+// The text member `key` of `object`; empty when it is absent or not a text.
+std::string textOf(const nlohmann::json& object, const char* key);
+
 // SHA-256 fed piece by piece.
 class Sha256Stream {
  public:
