@@ -333,13 +333,16 @@ result::Result<std::unique_ptr<FileSender>, TransferError> FileSender::start(
   if (path.empty() || path.find('\0') != std::string::npos) return TransferError::invalid;
   const std::string name = path.substr(path.rfind('/') + 1);
   if (!safeFileName(name)) return TransferError::invalid;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a named pipe would block the open until someone writes to it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return TransferError::invalid;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return TransferError::invalid;
   }
+  ::fcntl(fd, F_SETFL, 0);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
     ::close(fd);
     return TransferError::size;

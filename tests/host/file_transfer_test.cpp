@@ -2,6 +2,7 @@
 // receiver's connections pass through a relay of the test's own that can cut a stream.
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -348,6 +349,8 @@ TEST_F(FileTransfer, AFileChangedAfterTheInvitationIsNotPublished) {
 }
 
 TEST_F(FileTransfer, RequestsOutOfTurnOrOfTheWrongShapeAreRefused) {
+  const std::string pipe = (out() / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // opening it for reading would wait for a writer
   const struct {
     Json request;
     const char* error;
@@ -355,6 +358,7 @@ TEST_F(FileTransfer, RequestsOutOfTurnOrOfTheWrongShapeAreRefused) {
       {Json{{"op", "poll"}}, "idle"},
       {Json{{"op", "save"}, {"dir", "/tmp"}}, "invalid"},
       {Json{{"op", "fetch"}}, "invalid"},
+      {Json{{"op", "send"}, {"path", pipe}, {"ip", "127.0.0.1"}, {"priority", false}}, "invalid"},
       {Json{{"op", "send"}, {"path", "/nonexistent"}, {"ip", "127.0.0.1"}, {"priority", false}},
        "invalid"},
       {Json{{"op", "send"}, {"path", "/tmp"}, {"ip", "127.0.0.1"}, {"priority", false}}, "invalid"},
