@@ -1,10 +1,12 @@
 #include "host/tls_server.h"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <chrono>
 #include <utility>
 
 #include "net/tls_io.h"
@@ -107,6 +109,14 @@ class Server final : public TlsServer {
   }
 
  private:
+  // Socket read and write time-outs; zero removes them.
+  static void setTimeouts(int fd, std::chrono::milliseconds limit) {
+    const timeval tv{static_cast<time_t>(limit.count() / 1000),
+                     static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  }
+
   // The handshake on `fd` and then `handler`; `protocols` replaces the server's list
   // when given. True when the handshake succeeded.
   bool run(int fd, const std::vector<std::string>* protocols, const Handler& handler) {
@@ -119,7 +129,11 @@ class Server final : public TlsServer {
       if (protocols != nullptr) {
         SSL_set_app_data(ssl, const_cast<std::vector<std::string>*>(protocols));
       }
-      if (SSL_accept(ssl) == 1) {
+      // A peer that never finishes the handshake must not hold a connection slot.
+      setTimeouts(fd, options_.handshake_timeout);
+      const bool accepted = SSL_accept(ssl) == 1;
+      setTimeouts(fd, {});
+      if (accepted) {
         shook = true;
         Connection connection(ssl, fd);
         handler(connection);

@@ -4,6 +4,7 @@
 // one by default (an expired one for tests that need a certificate a client must refuse).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,8 @@ struct TlsServerOptions {
   std::shared_ptr<const TlsIdentity> identity = nullptr;  // none: a fresh one made at start
   std::uint32_t ipv4 = TcpListener::kLoopback;
   std::uint16_t port = 0;  // 0: an ephemeral one
+  // A peer that has not finished the handshake by then is dropped.
+  std::chrono::milliseconds handshake_timeout{10000};
 };
 
 // One accepted connection after its handshake: read and write with the usual blocking

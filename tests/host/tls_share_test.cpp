@@ -2,10 +2,15 @@
 // pinned certificate, a wrong pin is refused, and input entries on frame requests and on
 // the input lane reach the sink at their screen positions only when the share grants
 // control. The kept certificate: file modes, and the same pin across restarts.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -19,6 +24,7 @@
 #include "host/cursor_value.h"
 #include "host/local_share.h"
 #include "host/tls_identity.h"
+#include "host/tls_server.h"
 #include "host/viewer_server.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
@@ -203,6 +209,29 @@ TEST(TlsShare, AWrongPinIsRefused) {
   ASSERT_FALSE(refused.ok());
   EXPECT_TRUE(refused.error().isState(ErrorCode::tls_mismatch)) << refused.error().text();
   EXPECT_TRUE(share.sink.take().empty());
+}
+
+TEST(TlsServer, APeerThatNeverShakesHandsIsDropped) {
+  host::TlsServerOptions options;
+  options.handshake_timeout = std::chrono::milliseconds(200);
+  std::atomic<bool> handled{false};
+  auto server = host::TlsServer::start(std::move(options),
+                                       [&](host::TlsServerConnection&) { handled = true; });
+  ASSERT_TRUE(server);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server->port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const timeval patience{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  const auto start = std::chrono::steady_clock::now();
+  char byte = 0;
+  EXPECT_EQ(::recv(fd, &byte, 1, 0), 0);  // closed by the server, not by our own time-out
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_FALSE(handled);
+  ::close(fd);
 }
 
 // A temporary data folder for the test's life.
