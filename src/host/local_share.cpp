@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "host/ai_share.h"
 #include "host/private_file.h"
 #include "host/share_settings.h"
 #include "host/tls_identity.h"
@@ -162,6 +163,25 @@ result::Result<std::string, ShareError> LocalShare::start(std::unique_ptr<FrameS
   return uri;
 }
 
+result::Result<std::string, ShareError> LocalShare::startAi(std::unique_ptr<AiShare> share,
+                                                            bool stopKey) {
+  stop();
+  std::unique_ptr<x11::StopKey> key;
+  if (stopKey) {
+    auto grabbed = x11::StopKey::grab([this] { stop(); });
+    if (!grabbed) {
+      return grabbed.error() == x11::StopKey::Failure::shortcut_taken ? ShareError::shortcut_busy
+                                                                      : ShareError::no_display;
+    }
+    key = std::move(grabbed.value());
+  }
+  const std::string uri = share->invitation();
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopKey_ = std::move(key);
+  ai_ = std::move(share);
+  return uri;
+}
+
 result::Result<std::string, ShareError> LocalShare::direct(std::uint32_t ipv4) {
   std::unique_ptr<ViewerServer> before;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -236,7 +256,7 @@ result::Result<AccessState, ShareError> LocalShare::access(std::uint32_t arg) {
 
 bool LocalShare::active() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return server_ != nullptr;
+  return server_ != nullptr || (ai_ != nullptr && !ai_->expired());
 }
 
 result::Result<void, ShareError> LocalShare::allowClipboard() {
@@ -265,7 +285,7 @@ void LocalShare::displayChanged() {
   bool ended = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    ended = source_ != nullptr && source_->gone();
+    ended = (source_ != nullptr && source_->gone()) || (ai_ != nullptr && ai_->gone());
   }
   if (ended) stop();
 }
@@ -279,9 +299,11 @@ void LocalShare::stop() {
   std::unique_ptr<FrameSource> source;
   std::unique_ptr<x11::StopKey> key;
   std::shared_ptr<LoginGate> login;
+  std::unique_ptr<AiShare> ai;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     login = std::move(login_);  // its one-time password ends with the share
+    ai = std::move(ai_);
     server = std::move(server_);
     direct = std::move(direct_);
     input = std::move(input_);
@@ -295,6 +317,7 @@ void LocalShare::stop() {
     control_ = false;
     token_.clear();
   }
+  ai.reset();
   server.reset();  // every connection closes before the source goes
   direct.reset();
   input.reset();
