@@ -113,6 +113,18 @@ ShareError listenFailure(int error) {
   }
 }
 
+// The emergency-stop key calling `pressed`, when `wanted`; none otherwise.
+result::Result<std::unique_ptr<x11::StopKey>, ShareError> grabStopKey(
+    bool wanted, std::function<void()> pressed) {
+  if (!wanted) return std::unique_ptr<x11::StopKey>();
+  auto grabbed = x11::StopKey::grab(std::move(pressed));
+  if (!grabbed) {
+    return grabbed.error() == x11::StopKey::Failure::shortcut_taken ? ShareError::shortcut_busy
+                                                                    : ShareError::no_display;
+  }
+  return std::move(grabbed.value());
+}
+
 }  // namespace
 
 result::Result<std::string, ShareError> LocalShare::startMonitor(std::uint64_t key, bool control) {
@@ -139,22 +151,15 @@ result::Result<std::string, ShareError> LocalShare::start(std::unique_ptr<FrameS
                                                           bool stopKey, bool control,
                                                           InputSink* sink) {
   stop();
-  std::unique_ptr<x11::StopKey> key;
-  if (stopKey) {
-    auto grabbed = x11::StopKey::grab([this] { stop(); });
-    if (!grabbed) {
-      return grabbed.error() == x11::StopKey::Failure::shortcut_taken ? ShareError::shortcut_busy
-                                                                      : ShareError::no_display;
-    }
-    key = std::move(grabbed.value());
-  }
+  auto key = grabStopKey(stopKey, [this] { stop(); });
+  if (!key) return key.error();
   const std::string token = newToken();
   if (token.empty()) return ShareError::no_random;
   std::unique_ptr<ViewerServer> server = ViewerServer::start({.token = token}, *source);
   if (!server) return ShareError::listen_failed;
   const std::string uri = "orvix://127.0.0.1:" + std::to_string(server->port()) + "#" + token;
   std::lock_guard<std::mutex> lock(mutex_);
-  stopKey_ = std::move(key);
+  stopKey_ = std::move(key.value());
   source_ = std::move(source);
   sink_ = sink;
   control_ = control;
@@ -166,18 +171,11 @@ result::Result<std::string, ShareError> LocalShare::start(std::unique_ptr<FrameS
 result::Result<std::string, ShareError> LocalShare::startAi(std::unique_ptr<AiShare> share,
                                                             bool stopKey) {
   stop();
-  std::unique_ptr<x11::StopKey> key;
-  if (stopKey) {
-    auto grabbed = x11::StopKey::grab([this] { stop(); });
-    if (!grabbed) {
-      return grabbed.error() == x11::StopKey::Failure::shortcut_taken ? ShareError::shortcut_busy
-                                                                      : ShareError::no_display;
-    }
-    key = std::move(grabbed.value());
-  }
+  auto key = grabStopKey(stopKey, [this] { stop(); });
+  if (!key) return key.error();
   const std::string uri = share->invitation();
   std::lock_guard<std::mutex> lock(mutex_);
-  stopKey_ = std::move(key);
+  stopKey_ = std::move(key.value());
   ai_ = std::move(share);
   return uri;
 }
