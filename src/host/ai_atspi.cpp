@@ -22,7 +22,6 @@ constexpr int kMaxDepth = 40;
 constexpr int kMaxVisits = 5000;
 constexpr std::chrono::milliseconds kWalkBudget{2000};
 constexpr gint kCallTimeoutMs = 1000;
-constexpr long kMaxValueChars = 256;
 
 std::mutex& atspiMutex() {
   static std::mutex m;
@@ -140,7 +139,6 @@ class Walk {
   void describe(AtspiAccessible* node, AtspiStateSet* states) {
     Error error;
     const std::string name = text(atspi_accessible_get_name(node, error.out()));
-    const AtspiRole role = atspi_accessible_get_role(node, error.out());
     const std::string roleName = text(atspi_accessible_get_role_name(node, error.out()));
     // A text field is written to; everything else that has actions is clicked.
     Json actions = Json::array();
@@ -175,16 +173,6 @@ class Walk {
       if (atspi_state_set_contains(states, state)) flags.push_back(label);
     }
     control["states"] = std::move(flags);
-    if (role != ATSPI_ROLE_PASSWORD_TEXT) {
-      if (const Ref<AtspiText> value(atspi_accessible_get_text_iface(node)); value) {
-        const gint count = atspi_text_get_character_count(value.get(), error.out());
-        if (!error.set() && count > 0) {
-          control["value"] = text(atspi_text_get_text(
-              value.get(), 0, static_cast<gint>(std::min<long>(count, kMaxValueChars)),
-              error.out()));
-        }
-      }
-    }
     out.push_back(std::move(control));
   }
 

@@ -1,9 +1,9 @@
 // The controls of one X window from the desktop's accessibility tree (AT-SPI): the
 // application is found by the window's process (_NET_WM_PID), else by a top-level window
-// of the same name; its window by the X window's current title. Each walk reads the tree afresh
-// and keeps the showing elements that have a name or an action: their role, name, states,
-// screen extents, "set_text" for editable text, "invoke" for another element with
-// actions, and the text of a text element (never of a password field).
+// of the same name; its window by the X window's current title. Each walk reads the tree
+// afresh and keeps the showing elements that have a name or an action: their role, name, states
+// and screen extents, "set_text" for editable text and "invoke" for another element with
+// actions. What a field holds is not listed (the picture shows what the window shows).
 //
 // Without an accessibility bus (no AT_SPI_BUS_ADDRESS, no AT_SPI_BUS on the root window,
 // no session bus) the list is empty and no bus is ever contacted. A walk is bounded in

@@ -3,8 +3,7 @@
 //
 // A control is a JSON object: "id" (a non-empty text, unique in the list), "role",
 // "name", "enabled", "actions" (the ops an agent may ask for: "invoke", "set_text"),
-// "rect" ([x, y, width, height] on the screen, like the frame's window rect), and what the
-// tree tells besides ("states", a text field's "value").
+// "rect" ([x, y, width, height] on the screen, like the frame's window rect) and "states".
 #pragma once
 
 #include <string_view>

@@ -59,7 +59,7 @@ json formControls() {
     {"actions":["invoke"],"enabled":true,"id":"ok","name":"OK","rect":[60,40,40,20],
      "role":"push button","states":[]},
     {"actions":["set_text"],"enabled":true,"id":"name","name":"Name","rect":[60,80,80,20],
-     "role":"text","states":["editable"],"value":""}
+     "role":"text","states":["editable"]}
   ])");
 }
 
