@@ -21,7 +21,9 @@ using Json = nlohmann::json;
 constexpr int kMaxDepth = 40;
 constexpr int kMaxVisits = 5000;
 constexpr std::chrono::milliseconds kWalkBudget{2000};
-constexpr gint kCallTimeoutMs = 1000;
+constexpr gint kCallTimeoutMs = 500;
+// A failed call that took this long was a time-out: the application does not answer.
+constexpr std::chrono::milliseconds kSlowCall{kCallTimeoutMs / 2};
 
 std::mutex& atspiMutex() {
   static std::mutex m;
@@ -114,31 +116,47 @@ class Walk {
  public:
   Walk() : until_(std::chrono::steady_clock::now() + kWalkBudget) {}
 
-  void visit(AtspiAccessible* node, int depth) {
-    if (depth > kMaxDepth || visits_ >= kMaxVisits || out.size() >= protocol::kMaxControls ||
-        std::chrono::steady_clock::now() > until_) {
-      return;
+  // Walks below `node`; false when the walk had to stop because the application does
+  // not answer (stopped()) or `node`, the top, is gone. A walk whose time is up keeps
+  // what it has found.
+  bool visit(AtspiAccessible* node, int depth) {
+    if (stopped_ || depth > kMaxDepth || visits_ >= kMaxVisits ||
+        out.size() >= protocol::kMaxControls || std::chrono::steady_clock::now() > until_) {
+      return !stopped_;
     }
     ++visits_;
     const Ref<AtspiStateSet> states(atspi_accessible_get_state_set(node));
-    if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) return;
+    if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) return true;
     if (depth > 0) describe(node, states.get());
     Error error;
+    const auto began = std::chrono::steady_clock::now();
     const gint children = atspi_accessible_get_child_count(node, error.out());
-    for (gint i = 0; !error.set() && i < children; ++i) {
+    if (error.set()) {
+      stopped_ = stopped_ || std::chrono::steady_clock::now() - began >= kSlowCall;
+      return !stopped_ && depth > 0;
+    }
+    for (gint i = 0; !stopped_ && i < children; ++i) {
       Error childError;
       const Ref<AtspiAccessible> child(
           atspi_accessible_get_child_at_index(node, i, childError.out()));
       if (child) visit(child.get(), depth + 1);
     }
+    return !stopped_;
   }
+
+  bool stopped() const { return stopped_; }
 
   Json out = Json::array();
 
  private:
   void describe(AtspiAccessible* node, AtspiStateSet* states) {
     Error error;
+    const auto began = std::chrono::steady_clock::now();
     const std::string name = text(atspi_accessible_get_name(node, error.out()));
+    if (error.set()) {
+      stopped_ = std::chrono::steady_clock::now() - began >= kSlowCall;
+      return;
+    }
     const std::string roleName = text(atspi_accessible_get_role_name(node, error.out()));
     // A text field is written to; everything else that has actions is clicked.
     Json actions = Json::array();
@@ -178,6 +196,7 @@ class Walk {
 
   std::chrono::steady_clock::time_point until_;
   int visits_ = 0;
+  bool stopped_ = false;
 };
 
 // The top-level element of the application that shows the window.
@@ -221,16 +240,31 @@ std::unique_ptr<AtspiControls> AtspiControls::forWindow(std::uint32_t xid,
   return std::unique_ptr<AtspiControls>(new AtspiControls(windowPid(*opened.value(), xid), bus));
 }
 
+AtspiControls::~AtspiControls() {
+  std::lock_guard<std::mutex> lock(atspiMutex());
+  window_.reset();
+}
+
 Json AtspiControls::controls(std::string_view title) {
   if (!bus_) return Json::array();
   std::lock_guard<std::mutex> lock(atspiMutex());
   if (!initialised()) return Json::array();
   pump();
-  const Ref<AtspiAccessible> window = findWindow(pid_, title);
-  if (!window) return Json::array();
-  Walk walk;
-  walk.visit(window.get(), 0);
-  return std::move(walk.out);
+  // The window found last time, read afresh; found again when it no longer answers.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!window_) {
+      Ref<AtspiAccessible> found = findWindow(pid_, title);
+      if (!found) return Json::array();
+      window_ = std::shared_ptr<void>(found.release(), [](void* p) { g_object_unref(p); });
+    }
+    auto* window = static_cast<AtspiAccessible*>(window_.get());
+    atspi_accessible_clear_cache(window);
+    Walk walk;
+    if (walk.visit(window, 0)) return std::move(walk.out);
+    if (walk.stopped()) return Json::array();  // the application does not answer
+    window_.reset();
+  }
+  return Json::array();
 }
 
 }  // namespace host

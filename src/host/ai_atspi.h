@@ -26,6 +26,10 @@ class AtspiControls final : public ControlSource {
   static std::unique_ptr<AtspiControls> forWindow(std::uint32_t xid,
                                                   const std::string& display = {});
 
+  ~AtspiControls() override;
+  AtspiControls(const AtspiControls&) = delete;
+  AtspiControls& operator=(const AtspiControls&) = delete;
+
   nlohmann::json controls(std::string_view title) override;
   // Whether an accessibility bus was found for this window's desktop.
   bool hasBus() const { return bus_; }
@@ -35,6 +39,7 @@ class AtspiControls final : public ControlSource {
 
   std::uint32_t pid_;  // 0: unknown
   bool bus_;
+  std::shared_ptr<void> window_;  // the window's element in the tree, once found
 };
 
 }  // namespace host
