@@ -17,10 +17,10 @@ std::string_view code(AiShareError e) {
       return "no_display";
     case AiShareError::window_not_listed:
       return "window_not_listed";
-    case AiShareError::invalid_address:
-      return "invalid_address";
-    case AiShareError::listen_failed:
-      return "listen_failed";
+    case AiShareError::invalid_bind:
+      return "invalid_bind";
+    case AiShareError::bind_failed:
+      return "bind_failed";
     case AiShareError::no_random:
       return "no_random";
     case AiShareError::certificate_failed:
@@ -28,7 +28,7 @@ std::string_view code(AiShareError e) {
     case AiShareError::no_input:
       return "no_input";
   }
-  return "listen_failed";
+  return "bind_failed";
 }
 
 bool aiAddressAllowed(std::uint32_t ipv4) {
@@ -49,7 +49,7 @@ AiShare::~AiShare() { server_.reset(); }
 
 result::Result<std::unique_ptr<AiShare>, AiShareError> AiShare::open(std::uint32_t xid,
                                                                      std::uint32_t ipv4, bool act) {
-  if (!aiAddressAllowed(ipv4)) return AiShareError::invalid_address;
+  if (!aiAddressAllowed(ipv4)) return AiShareError::invalid_bind;
   if (!x11::Display::open().ok()) return AiShareError::no_display;
   AiShareParts parts;
   parts.source = X11FrameSource::window(xid);
@@ -77,7 +77,7 @@ result::Result<std::unique_ptr<AiShare>, AiShareError> AiShare::open(std::uint32
 
 result::Result<std::unique_ptr<AiShare>, AiShareError> AiShare::make(AiShareParts parts,
                                                                      std::uint32_t ipv4, bool act) {
-  if (!aiAddressAllowed(ipv4)) return AiShareError::invalid_address;
+  if (!aiAddressAllowed(ipv4)) return AiShareError::invalid_bind;
   if (act && parts.sink == nullptr) return AiShareError::no_input;
   const std::string token = newToken();
   if (token.empty()) return AiShareError::no_random;
@@ -91,7 +91,7 @@ result::Result<std::unique_ptr<AiShare>, AiShareError> AiShare::make(AiSharePart
                                     .controls = share->parts_.controls.get(),
                                     .now = share->parts_.now},
                                    *share->parts_.source);
-  if (!share->server_) return AiShareError::listen_failed;
+  if (!share->server_) return AiShareError::bind_failed;
   return share;
 }
 

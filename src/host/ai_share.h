@@ -20,8 +20,8 @@ namespace host {
 enum class AiShareError : std::uint8_t {
   no_display,          // the X server cannot be reached
   window_not_listed,   // no such window
-  invalid_address,     // not an address an invited agent may reach (private, shared or loopback)
-  listen_failed,       // the address cannot be bound
+  invalid_bind,        // not an address an invited agent may reach (private, shared or loopback)
+  bind_failed,         // the address cannot be listened on
   no_random,           // the system's random source failed
   certificate_failed,  // the kept certificate could not be read or made
   no_input,            // acting was allowed but the X server takes no synthetic input

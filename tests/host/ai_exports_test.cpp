@@ -80,16 +80,16 @@ TEST(HostLibraryAi, StartsAnAiShareOfAWindowUntilStopped) {
   xcb_map_window(c, window);
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
-  // Refusals: a window that does not exist, an address an agent may not be invited to.
+  // Refusals: a window that does not exist, an address an agent may not be invited to, one
+  // that cannot be listened on.
   const struct {
     std::uint32_t xid;
     std::uint32_t ipv4;
     const char* error;
   } refusals[] = {
-      {0x7FFFFFFF, 0x7F000001, "window_not_listed"},
-      {window, 0x08080808, "invalid_address"},
-      {window, 0xA9FE0101, "invalid_address"},
-      {window, 0, "invalid_address"},
+      {0x7FFFFFFF, 0x7F000001, "window_not_listed"}, {window, 0x08080808, "invalid_bind"},
+      {window, 0xA9FE0101, "invalid_bind"},          {window, 0, "invalid_bind"},
+      {window, 0x0AFFFFFE, "bind_failed"},  // a private address this PC does not have
   };
   for (const auto& r : refusals) {
     EXPECT_EQ(lib.startAi(r.xid, r.ipv4, 0), json({{"error", r.error}, {"ok", false}}));
