@@ -40,10 +40,6 @@ struct AiRequest {
 // the wrong type.
 std::variant<AiRequest, std::string_view> readAiRequest(std::string_view line);
 
-// Equal texts, compared without an early exit, so that a wrong token says nothing by its
-// timing.
-bool sameSecret(std::string_view a, std::string_view b);
-
 // A text set_text may write: valid UTF-8, 1 to 256 characters, none below U+0020 and none
 // from U+007F to U+009F.
 bool aiTextAllowed(std::string_view text);

@@ -6,6 +6,7 @@
 
 #include "host/ai_actions.h"
 #include "host/ai_requests.h"
+#include "host/same_secret.h"
 #include "json/writer.h"
 #include "net/buffered_reader.h"
 #include "protocol/alpn.h"

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "host/ai_requests.h"
+#include "host/same_secret.h"
 #include "json/writer.h"
 #include "net/buffered_reader.h"
 #include "protocol/limits.h"
