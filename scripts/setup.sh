@@ -12,7 +12,7 @@ packages=(
   librust-blake3-dev b3sum
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libgl-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-xfixes0-dev xvfb
-  libatspi2.0-dev libpulse-dev pulseaudio dbus fonts-roboto fonts-noto-cjk
+  libatspi2.0-dev at-spi2-core libpulse-dev pulseaudio dbus fonts-roboto fonts-noto-cjk
 )
 
 # Node.js and npm for the MCP SDK end-to-end test; a Node already on PATH (a newer one from

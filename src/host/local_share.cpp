@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "host/ai_share.h"
 #include "host/private_file.h"
 #include "host/share_settings.h"
 #include "host/tls_identity.h"
@@ -112,6 +113,18 @@ ShareError listenFailure(int error) {
   }
 }
 
+// The emergency-stop key calling `pressed`, when `wanted`; none otherwise.
+result::Result<std::unique_ptr<x11::StopKey>, ShareError> grabStopKey(
+    bool wanted, std::function<void()> pressed) {
+  if (!wanted) return std::unique_ptr<x11::StopKey>();
+  auto grabbed = x11::StopKey::grab(std::move(pressed));
+  if (!grabbed) {
+    return grabbed.error() == x11::StopKey::Failure::shortcut_taken ? ShareError::shortcut_busy
+                                                                    : ShareError::no_display;
+  }
+  return std::move(grabbed.value());
+}
+
 }  // namespace
 
 result::Result<std::string, ShareError> LocalShare::startMonitor(std::uint64_t key, bool control) {
@@ -138,27 +151,32 @@ result::Result<std::string, ShareError> LocalShare::start(std::unique_ptr<FrameS
                                                           bool stopKey, bool control,
                                                           InputSink* sink) {
   stop();
-  std::unique_ptr<x11::StopKey> key;
-  if (stopKey) {
-    auto grabbed = x11::StopKey::grab([this] { stop(); });
-    if (!grabbed) {
-      return grabbed.error() == x11::StopKey::Failure::shortcut_taken ? ShareError::shortcut_busy
-                                                                      : ShareError::no_display;
-    }
-    key = std::move(grabbed.value());
-  }
+  auto key = grabStopKey(stopKey, [this] { stop(); });
+  if (!key) return key.error();
   const std::string token = newToken();
   if (token.empty()) return ShareError::no_random;
   std::unique_ptr<ViewerServer> server = ViewerServer::start({.token = token}, *source);
   if (!server) return ShareError::listen_failed;
   const std::string uri = "orvix://127.0.0.1:" + std::to_string(server->port()) + "#" + token;
   std::lock_guard<std::mutex> lock(mutex_);
-  stopKey_ = std::move(key);
+  stopKey_ = std::move(key.value());
   source_ = std::move(source);
   sink_ = sink;
   control_ = control;
   token_ = token;
   server_ = std::move(server);
+  return uri;
+}
+
+result::Result<std::string, ShareError> LocalShare::startAi(std::unique_ptr<AiShare> share,
+                                                            bool stopKey) {
+  stop();
+  auto key = grabStopKey(stopKey, [this] { stop(); });
+  if (!key) return key.error();
+  const std::string uri = share->invitation();
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopKey_ = std::move(key.value());
+  ai_ = std::move(share);
   return uri;
 }
 
@@ -236,7 +254,7 @@ result::Result<AccessState, ShareError> LocalShare::access(std::uint32_t arg) {
 
 bool LocalShare::active() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return server_ != nullptr;
+  return server_ != nullptr || (ai_ != nullptr && !ai_->expired());
 }
 
 result::Result<void, ShareError> LocalShare::allowClipboard() {
@@ -265,7 +283,7 @@ void LocalShare::displayChanged() {
   bool ended = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    ended = source_ != nullptr && source_->gone();
+    ended = (source_ != nullptr && source_->gone()) || (ai_ != nullptr && ai_->gone());
   }
   if (ended) stop();
 }
@@ -279,9 +297,11 @@ void LocalShare::stop() {
   std::unique_ptr<FrameSource> source;
   std::unique_ptr<x11::StopKey> key;
   std::shared_ptr<LoginGate> login;
+  std::unique_ptr<AiShare> ai;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     login = std::move(login_);  // its one-time password ends with the share
+    ai = std::move(ai_);
     server = std::move(server_);
     direct = std::move(direct_);
     input = std::move(input_);
@@ -295,6 +315,7 @@ void LocalShare::stop() {
     control_ = false;
     token_.clear();
   }
+  ai.reset();
   server.reset();  // every connection closes before the source goes
   direct.reset();
   input.reset();

@@ -54,6 +54,8 @@ std::string_view code(ShareError e);
 
 // This PC's X server as an input sink: the connection, its XTEST and the sink over them.
 class InputReplayer;
+// An AI share of one window (host/ai_share.h).
+class AiShare;
 
 class LocalShare {
  public:
@@ -71,6 +73,10 @@ class LocalShare {
   result::Result<std::string, ShareError> start(std::unique_ptr<FrameSource> source,
                                                 bool stopKey = true, bool control = false,
                                                 InputSink* sink = nullptr);
+  // Runs the AI share `share` in place of any other share; returns its invitation. With
+  // `stopKey`, as start().
+  result::Result<std::string, ShareError> startAi(std::unique_ptr<AiShare> share,
+                                                  bool stopKey = true);
   // The LAN listener on `ipv4` (first octet most significant), replacing one before, on a
   // free port; returns its invitation.
   result::Result<std::string, ShareError> direct(std::uint32_t ipv4);
@@ -81,6 +87,7 @@ class LocalShare {
   // The ID relay's state: always 0, LAN only (see access()).
   int relayStatus() const { return 0; }
 
+  // A share runs (an AI share only until its invitation expires).
   bool active() const;
   // Lets the running share's viewers read and set the text clipboard, until it ends.
   result::Result<void, ShareError> allowClipboard();
@@ -110,6 +117,7 @@ class LocalShare {
   std::shared_ptr<LoginGate> login_;  // the LAN share's logins, made by direct()
   std::uint32_t directIpv4_ = 0;
   std::unique_ptr<ViewerServer> direct_;
+  std::unique_ptr<AiShare> ai_;
 };
 
 }  // namespace host

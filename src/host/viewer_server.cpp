@@ -10,6 +10,7 @@
 #include <simdjson.h>
 
 #include "digest/digest.h"
+#include "host/same_secret.h"
 #include "host/sound_format.h"
 #include "host/viewer_requests.h"
 #include "json/writer.h"
@@ -19,16 +20,6 @@
 namespace host {
 
 namespace {
-
-// Equal texts, compared without an early exit, so a wrong token says nothing by its timing.
-bool sameSecret(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-  }
-  return difference == 0;
-}
 
 bool sendLine(net::Channel& channel, std::string& text) {
   text.push_back('\n');

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "json/reader.h"
+#include "host/ai_requests.h"
+#include "host/same_secret.h"
 #include "json/writer.h"
 #include "net/buffered_reader.h"
 #include "protocol/limits.h"
@@ -263,26 +264,30 @@ void AiHost::serve(TlsServerConnection& stream) {
 
 std::string AiHost::respond(Connection& connection, const std::string& line,
                             AiFault::Kind kind) try {
-  const std::optional<Json> request = json::read_value(line);
-  if (!request || !request->is_object()) return error_reply("invalid_request");
-  const auto token = request->find("token");
-  if (token == request->end() || !token->is_string() || token->get<std::string>() != token_) {
-    return error_reply("invalid_token");
+  const auto read = host::readAiRequest(line);
+  const auto* request = std::get_if<host::AiRequest>(&read);
+  if (request == nullptr) return error_reply("invalid_request");
+  if (!host::sameSecret(request->token, token_)) return error_reply("invalid_token");
+  switch (request->op) {
+    case host::AiOp::live:
+    case host::AiOp::controls:
+      return live(connection, *request, kind);
+    case host::AiOp::invoke:
+    case host::AiOp::set_text:
+      return act(connection, *request);
+    case host::AiOp::other:
+      break;
   }
-  const std::string op = request->value("op", Json(nullptr)).is_string()
-                             ? (*request)["op"].get<std::string>()
-                             : std::string();
-  if (op == "live") return live(connection, *request, kind);
-  if (op == "invoke" || op == "set_text") return act(connection, *request);
   return error_reply("outside_scope");
 } catch (const Json::exception&) {
   return error_reply("invalid_request");
 }
 
-std::string AiHost::live(Connection& connection, const Json& request, AiFault::Kind kind) {
+std::string AiHost::live(Connection& connection, const host::AiRequest& request,
+                         AiFault::Kind kind) {
   FrameEncoder& encoder = connection.encoder;
   const std::string frame_id = next_frame_id();
-  if (request.value("controls_only", false)) {
+  if (request.op == host::AiOp::controls) {
     Json reply = Json::object();
     reply["controls"] = controls_;
     reply["controls_only"] = true;
@@ -294,13 +299,10 @@ std::string AiHost::live(Connection& connection, const Json& request, AiFault::K
     return json::write(reply);
   }
 
-  const Json base = request.value("base", Json(nullptr));
-  const Json control_base = request.value("control_base", Json(nullptr));
-  const bool incremental = encoder.seq() != 0 && base.is_number_unsigned() &&
-                           base.get<std::uint64_t>() == encoder.seq() && control_base == base &&
-                           encoder.picture().width == picture_.width &&
-                           encoder.picture().height == picture_.height && connection.xid == xid_ &&
-                           connection.title == title_;
+  const bool incremental =
+      encoder.seq() != 0 && request.base == encoder.seq() && request.controlBase == request.base &&
+      encoder.picture().width == picture_.width && encoder.picture().height == picture_.height &&
+      connection.xid == xid_ && connection.title == title_;
   Built built;
   if (incremental) {
     const std::vector<Rect> rects = changed_rects(encoder.picture(), picture_);
@@ -332,14 +334,11 @@ std::string AiHost::live(Connection& connection, const Json& request, AiFault::K
   return reply;
 }
 
-std::string AiHost::act(Connection& connection, const Json& request) {
+std::string AiHost::act(Connection& connection, const host::AiRequest& request) {
   const std::optional<std::string> held = std::exchange(connection.frame_id, std::nullopt);
-  const Json frame = request.value("frame", Json(nullptr));
-  if (!held || !frame.is_string() || frame.get<std::string>() != *held) {
-    return error_reply("expired_frame");
-  }
-  const std::string op = request["op"].get<std::string>();
-  const Json id = request.value("id", Json(nullptr));
+  if (!held || request.frame != *held) return error_reply("expired_frame");
+  const std::string op = request.op == host::AiOp::set_text ? "set_text" : "invoke";
+  const Json id = request.id;
   Json* target = nullptr;
   for (Json& c : controls_) {
     if (!c.is_object() || c.value("id", Json(nullptr)) != id || !c.value("enabled", false))
@@ -354,10 +353,9 @@ std::string AiHost::act(Connection& connection, const Json& request) {
   if (target == nullptr) return error_reply("invalid_action");
 
   if (op == "set_text") {
-    const Json value = request.value("value", Json(nullptr));
-    if (!value.is_string()) return error_reply("invalid_text");
-    (*target)["value"] = value;
-    if (const auto r = rect_of(*target)) picture_.scribble(*r, seed_of(value.get<std::string>()));
+    if (!request.value) return error_reply("invalid_text");
+    (*target)["value"] = *request.value;
+    if (const auto r = rect_of(*target)) picture_.scribble(*r, seed_of(*request.value));
   } else if (target->contains("checked") && (*target)["checked"].is_boolean()) {
     const bool checked = !(*target)["checked"].get<bool>();
     (*target)["checked"] = checked;

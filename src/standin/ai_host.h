@@ -11,6 +11,7 @@
 //    (set_text fills a field's "value", invoke flips a toggle or relabels the status) and
 //    repaint the control; a wrong or used id gives "expired_frame".
 //  - Other ops give "outside_scope"; a request without the session token "invalid_token".
+//    Requests are read as the AI share reads them (host/ai_requests.h).
 //
 // Faults queued with push() replace or delay the next replies, one fault per request.
 // Every request line received is recorded byte for byte. Thread-safe; destroying the host
@@ -29,6 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/ai_requests.h"
 #include "standin/picture.h"
 #include "standin/tls_server.h"
 
@@ -132,8 +134,8 @@ class AiHost {
   void serve(TlsServerConnection& connection);
   // The reply line (without its line feed) to one request; called with mutex_ held.
   std::string respond(Connection& connection, const std::string& request, AiFault::Kind kind);
-  std::string live(Connection& connection, const nlohmann::json& request, AiFault::Kind kind);
-  std::string act(Connection& connection, const nlohmann::json& request);
+  std::string live(Connection& connection, const host::AiRequest& request, AiFault::Kind kind);
+  std::string act(Connection& connection, const host::AiRequest& request);
   nlohmann::json window() const;
   std::string next_frame_id();
 
