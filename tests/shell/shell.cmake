@@ -44,3 +44,8 @@ add_dependencies(shell_host_calls_test shell_fake_host shell_fake_host_stop_only
 orvix_test(shell_session_test
   SOURCES session_watch_test.cpp ${_shell_qt_app}
   LIBS velmora_shell)
+
+# A screenshot of the X display, for the run script and the end-to-end test.
+add_executable(velmora-screenshot screenshot_tool.cpp)
+target_link_libraries(velmora-screenshot PRIVATE Qt6::Gui)
+orvix_warnings(velmora-screenshot)
