@@ -13,7 +13,7 @@ class FakeView : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter(this).fillRect(rect(), QColor(0x10, 0x20, 0x60));
     if (!painted_ && qEnvironmentVariableIsSet("VELMORA_FAKE_APP_QUIT_ON_PAINT")) {
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     }
     painted_ = true;
   }

@@ -1,0 +1,13 @@
+# The desktop program's start-up against Qt's own empty window.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+add_executable(velmora-empty-window shell_empty_window.cpp)
+target_link_libraries(velmora-empty-window PRIVATE Qt6::Widgets)
+orvix_warnings(velmora-empty-window)
+
+orvix_bench(shell_bench shell_bench.cpp)
+target_include_directories(shell_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_compile_definitions(shell_bench PRIVATE
+  VELMORA_EXE="$<TARGET_FILE:Velmora>"
+  VELMORA_FAKE_APP="$<TARGET_FILE:shell_fake_app>"
+  VELMORA_EMPTY_WINDOW="$<TARGET_FILE:velmora-empty-window>")
+add_dependencies(shell_bench Velmora shell_fake_app velmora-empty-window)
