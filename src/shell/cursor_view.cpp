@@ -8,7 +8,7 @@
 namespace shell {
 
 void CursorView::setView(QWidget* view) {
-  if (view_ != view) clear();
+  if (view_ != view || view == nullptr) clear();  // also when the view went by itself
   view_ = view;
 }
 

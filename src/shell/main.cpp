@@ -9,11 +9,15 @@
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
-  // WM_CLASS is the application name alone, whatever the environment says.
-  qunsetenv("RESOURCE_NAME");
+  // The user's command line is ignored. WM_CLASS is "VelmoraVantle" for instance and class
+  // (the instance named here, the class from the application name), whatever the
+  // environment says.
   char fallbackName[] = "Velmora";
-  char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
-  int qtArgc = 1;
+  char nameOption[] = "-name";
+  char instance[] = "VelmoraVantle";
+  char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nameOption, instance,
+                    nullptr};
+  int qtArgc = 3;
   QApplication app(qtArgc, qtArgv);
   QApplication::setQuitOnLastWindowClosed(false);  // the window hides into the tray
 

@@ -89,6 +89,8 @@ TEST_F(CursorViewTest, AViewThatGoesTakesTheCursorWithIt) {
   cursor_.setView(other);
   cursor_.apply(buffer_.data(), 4, 4, 0, 0);
   delete other;
+  cursor_.setView(nullptr);  // as the program does when the view is destroyed
+  EXPECT_FALSE(cursor_.custom());
   cursor_.apply(buffer_.data(), 4, 4, 1, 1);  // no view: nothing
   EXPECT_EQ(cursor_.builds(), 1);
 }
