@@ -3,31 +3,18 @@
 // first paint) to its end, against Qt's own empty window of the same size started and
 // ended the same way. Both run on one private Xvfb.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
 
 #include "host/temp_folder.h"
 #include "host/xvfb_server.h"
+#include "shell/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int run(const std::string& program) {
-  const char* argv[] = {program.c_str(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char* const*>(argv),
-                  environ) != 0) {
-    return -1;
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 // One display and one program folder for every run.
 struct Stage {
@@ -58,7 +45,7 @@ void measure(benchmark::State& state, const std::string& program) {
     return;
   }
   for (auto _ : state) {
-    if (run(program) != 0) {
+    if (shelltest::runProgram(program) != 0) {
       state.SkipWithError("the program failed");
       return;
     }

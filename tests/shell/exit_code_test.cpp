@@ -2,31 +2,15 @@
 // one without the application's entry, ends it with exit code 4.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <string>
 
 #include "host/temp_folder.h"
-
-extern char** environ;
+#include "shell/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int runProgram(const std::string& program) {
-  const char* argv[] = {program.c_str(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char* const*>(argv),
-                  environ) != 0) {
-    return -1;
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 TEST(ExitCodeTest, NoApplicationOrNoEntryEndsWithFour) {
   struct Case {
@@ -44,7 +28,7 @@ TEST(ExitCodeTest, NoApplicationOrNoEntryEndsWithFour) {
       fs::create_directory(fs::path(folder.path()) / "data");
       fs::copy_file(c.application, fs::path(folder.path()) / "data" / "app.so");
     }
-    EXPECT_EQ(runProgram(program.string()), 4) << c.what;
+    EXPECT_EQ(shelltest::runProgram(program.string()), 4) << c.what;
   }
 }
 

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QWidget>
 
@@ -17,6 +16,7 @@
 
 #include "shell/fake_host.h"
 #include "shell/shell_state.h"
+#include "shell/wait_until.h"
 
 extern "C" {
 std::uint8_t* orvix_cursor_buffer();
@@ -28,6 +28,8 @@ void orvix_on_close(void (*)());
 
 namespace shell {
 namespace {
+
+using shelltest::waitUntil;
 
 class FakeTray : public TrayArea {
  public:
@@ -43,14 +45,6 @@ class FakeTray : public TrayArea {
  private:
   bool available_;
 };
-
-bool waitUntil(const std::function<bool()>& done, int ms = 2000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 int closeCalls = 0;
 void countClose() { ++closeCalls; }

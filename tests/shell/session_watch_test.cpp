@@ -6,14 +6,16 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QElapsedTimer>
 
 #include <functional>
 
 #include "shell/dbus_daemon.h"
+#include "shell/wait_until.h"
 
 namespace shell {
 namespace {
+
+using shelltest::waitUntil;
 
 const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
 
@@ -28,14 +30,6 @@ class FakeLoginManager : public QObject {
     return QDBusObjectPath(kSessionPath);
   }
 };
-
-bool waitUntil(const std::function<bool()>& done, int ms = 3000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 class SessionWatchTest : public testing::Test {
  protected:
