@@ -28,9 +28,12 @@ set(_velmora_copies
     $<TARGET_FILE:orvix-mcp> $<TARGET_FILE:orvix-cli> ${VELMORA_FOLDER}/)
 set(_velmora_parts Velmora orvix_web orvix_windows orvix-mcp orvix-cli)
 if(TARGET velmora_app)
-  list(APPEND _velmora_copies
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:velmora_app>
-      ${VELMORA_FOLDER}/data/app.so)
+  get_target_property(_velmora_app_dir velmora_app LIBRARY_OUTPUT_DIRECTORY)
+  if(NOT _velmora_app_dir STREQUAL "${VELMORA_FOLDER}/data")  # else it is built in place
+    list(APPEND _velmora_copies
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:velmora_app>
+        ${VELMORA_FOLDER}/data/app.so)
+  endif()
   list(APPEND _velmora_parts velmora_app)
 endif()
 file(GLOB_RECURSE _velmora_assets CONFIGURE_DEPENDS

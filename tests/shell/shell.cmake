@@ -35,9 +35,11 @@ orvix_test(shell_program_test
 target_compile_definitions(shell_program_test PRIVATE ${_shell_fake_paths})
 add_dependencies(shell_program_test shell_fake_app shell_fake_app_no_entry shell_fake_host Velmora)
 
-orvix_test(shell_window_test SOURCES window_test.cpp LIBS PkgConfig::XCB)
-target_compile_definitions(shell_window_test PRIVATE ${_shell_fake_paths})
-add_dependencies(shell_window_test shell_fake_app Velmora)
+orvix_test(shell_window_test SOURCES window_test.cpp LIBS PkgConfig::XCB orvix_share_host)
+target_compile_definitions(shell_window_test PRIVATE ${_shell_fake_paths}
+  VELMORA_FOLDER="${CMAKE_BINARY_DIR}/velmora"
+  VELMORA_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/lsan_suppressions.txt")
+add_dependencies(shell_window_test shell_fake_app Velmora velmora_folder)
 
 orvix_test(shell_host_calls_test
   SOURCES host_calls_test.cpp ${_shell_qt_app}

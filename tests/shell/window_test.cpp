@@ -1,13 +1,16 @@
-// The program under a private Xvfb, started from a program folder of its own with the
-// fake application: its main window's title, WM_CLASS (instance and class) and size in
-// device pixels as the X server has them.
+// The program under a private Xvfb: started from a program folder of its own with the
+// fake application, its main window's title, WM_CLASS (instance and class) and size in
+// device pixels as the X server has them; started from the built program folder with
+// ORVIX_URL at a synthetic sharing PC, the PC's picture on the screen.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +22,7 @@
 
 #include "host/temp_folder.h"
 #include "host/xvfb_server.h"
+#include "standin/share_host.h"
 
 extern char** environ;
 
@@ -70,6 +74,38 @@ std::optional<XWindow> findVelmora(xcb_connection_t* c) {
   return std::nullopt;
 }
 
+// Starts `program` on `display` with this process's environment and `extra` entries;
+// the process id, or -1.
+pid_t startVelmora(const std::string& program, const std::string& display,
+                   const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0) {
+      env.push_back(entry);
+    }
+  }
+  env.push_back("DISPLAY=" + display);
+  env.push_back("QT_QPA_PLATFORM=xcb");
+  env.insert(env.end(), extra.begin(), extra.end());
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const char* argv[] = {program.c_str(), "-name", "ignored", nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char* const*>(argv),
+                  envp.data()) != 0) {
+    return -1;
+  }
+  return pid;
+}
+
+void stopProgram(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
 TEST(WindowTest, MainWindowUnderXvfb) {
   hosttest::XvfbServer xvfb("1280x900x24");
   ASSERT_FALSE(xvfb.display().empty());
@@ -79,25 +115,9 @@ TEST(WindowTest, MainWindowUnderXvfb) {
   fs::copy_file(VELMORA_EXE, root / "Velmora");
   fs::copy_file(VELMORA_FAKE_APP, root / "data" / "app.so");
 
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0) {
-      env.push_back(entry);
-    }
-  }
-  env.push_back("DISPLAY=" + xvfb.display());
-  env.push_back("QT_QPA_PLATFORM=xcb");
-  env.push_back("RESOURCE_NAME=somethingelse");  // the program's WM_CLASS holds regardless
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  const std::string program = (root / "Velmora").string();
-  const char* argv[] = {program.c_str(), "-name", "ignored", nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char* const*>(argv),
-                        envp.data()),
-            0);
+  const pid_t pid = startVelmora((root / "Velmora").string(), xvfb.display(),
+                                 {"RESOURCE_NAME=somethingelse"});  // WM_CLASS holds regardless
+  ASSERT_GT(pid, 0);
 
   xcb_connection_t* c = xcb_connect(xvfb.display().c_str(), nullptr);
   ASSERT_EQ(xcb_connection_has_error(c), 0);
@@ -108,14 +128,142 @@ TEST(WindowTest, MainWindowUnderXvfb) {
     if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   xcb_disconnect(c);
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  stopProgram(pid);
 
   ASSERT_TRUE(window.has_value());
   EXPECT_EQ(window->wmClass, std::string("VelmoraVantle\0VelmoraVantle\0", 28));
   EXPECT_EQ(window->width, 1100);
   EXPECT_EQ(window->height, 760);
+}
+
+struct Colour {
+  int r, g, b;
+};
+
+// Where pixels of `colour` are on the root window (their centre) and how many there are.
+struct Spot {
+  double x = 0, y = 0;
+  long count = 0;
+};
+
+std::array<Spot, 4> findColours(xcb_connection_t* c, const std::array<Colour, 4>& colours) {
+  std::array<Spot, 4> spots{};
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+      xcb_get_image_reply(c,
+                          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                        screen->width_in_pixels, screen->height_in_pixels, ~0u),
+                          nullptr),
+      &std::free);
+  if (!image || image->depth != 24) return spots;
+  const std::uint8_t* px = xcb_get_image_data(image.get());  // B, G, R, X
+  for (int y = 0; y < screen->height_in_pixels; ++y) {
+    for (int x = 0; x < screen->width_in_pixels; ++x, px += 4) {
+      for (std::size_t i = 0; i < colours.size(); ++i) {
+        if (std::abs(px[2] - colours[i].r) <= 2 && std::abs(px[1] - colours[i].g) <= 2 &&
+            std::abs(px[0] - colours[i].b) <= 2) {
+          spots[i].x += x;
+          spots[i].y += y;
+          ++spots[i].count;
+        }
+      }
+    }
+  }
+  for (Spot& spot : spots) {
+    if (spot.count > 0) {
+      spot.x /= static_cast<double>(spot.count);
+      spot.y /= static_cast<double>(spot.count);
+    }
+  }
+  return spots;
+}
+
+// A click of `button` at (x, y) on the root window, through XTEST.
+void click(xcb_connection_t* c, std::uint8_t button, std::int16_t x, std::int16_t y) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, x, y, 0);
+  xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_flush(c);
+}
+
+// The process's exit status once it ends within `limit`; -1 otherwise (it is then killed).
+int waitForExit(pid_t pid, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  stopProgram(pid);
+  return -1;
+}
+
+TEST(WindowTest, ShowsTheSharingHostsPictureFromTheProgramFolder) {
+  const fs::path program = fs::path(VELMORA_FOLDER) / "Velmora";
+  if (!fs::exists(fs::path(VELMORA_FOLDER) / "data" / "app.so")) {
+    GTEST_SKIP() << "the program folder has no data/app.so";
+  }
+  // Four flat quarters: red, green / blue, yellow.
+  const std::array<Colour, 4> colours = {Colour{220, 40, 40}, Colour{40, 200, 60},
+                                         Colour{40, 60, 220}, Colour{230, 210, 40}};
+  standin::Picture picture;
+  picture.width = 640;
+  picture.height = 400;
+  picture.rgb.resize(640 * 400 * 3);
+  for (std::uint32_t y = 0; y < 400; ++y) {
+    for (std::uint32_t x = 0; x < 640; ++x) {
+      const Colour& c = colours[(y < 200 ? 0u : 2u) + (x < 320 ? 0u : 1u)];
+      std::uint8_t* p = &picture.rgb[(y * 640 + x) * 3];
+      p[0] = static_cast<std::uint8_t>(c.r);
+      p[1] = static_cast<std::uint8_t>(c.g);
+      p[2] = static_cast<std::uint8_t>(c.b);
+    }
+  }
+  std::unique_ptr<standin::ShareHost> host =
+      standin::ShareHost::start({.width = 640, .height = 400});
+  ASSERT_NE(host, nullptr);
+  host->set_picture(picture);
+
+  hosttest::XvfbServer xvfb("1280x900x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  const pid_t pid = startVelmora(program.string(), xvfb.display(),
+                                 {"ORVIX_URL=" + host->loopback_endpoint(),
+                                  "LSAN_OPTIONS=suppressions=" VELMORA_LSAN_SUPPRESSIONS});
+  ASSERT_GT(pid, 0);
+
+  xcb_connection_t* c = xcb_connect(xvfb.display().c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  std::array<Spot, 4> spots{};
+  const auto shown = [&spots] {
+    for (const Spot& spot : spots) {
+      if (spot.count < 5000) return false;
+    }
+    return true;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!shown() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    spots = findColours(c, colours);
+  }
+  // "退出 Velmora" from the main window's own menu (a right-click on the viewer's top bar,
+  // which has none of its own) ends the program with 0.
+  click(c, 3, 600, 20);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  click(c, 1, 640, 32);
+  const int code = waitForExit(pid, std::chrono::seconds(10));
+  xcb_disconnect(c);
+
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(shown()) << spots[0].count << " " << spots[1].count << " " << spots[2].count << " "
+                       << spots[3].count;
+  // In their places: red left of green and above blue, yellow right of blue, below green.
+  EXPECT_LT(spots[0].x, spots[1].x);
+  EXPECT_LT(spots[0].y, spots[2].y);
+  EXPECT_GT(spots[3].x, spots[2].x);
+  EXPECT_GT(spots[3].y, spots[1].y);
+  EXPECT_FALSE(host->requests(standin::ShareChannel::loopback).empty());
+  EXPECT_TRUE(host->violations().empty());
 }
 
 }  // namespace

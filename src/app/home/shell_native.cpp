@@ -11,7 +11,9 @@
 namespace home {
 namespace {
 
-using SwitchExport = void (*)(std::int32_t);
+// The exports' own types: a call through another function type is undefined (the switches
+// answer whether they posted; that answer is not needed here).
+using SwitchExport = std::int32_t (*)(std::int32_t);
 using OnCloseExport = void (*)(CloseCallback);
 
 // The executable's symbol `name`, looked up now; null when it is not exported.

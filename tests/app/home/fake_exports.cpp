@@ -12,11 +12,13 @@ ExportCalls& exportCalls() {
 }  // namespace hometest
 
 extern "C" {
-__attribute__((visibility("default"))) void orvix_fullscreen(std::int32_t on) {
+__attribute__((visibility("default"))) std::int32_t orvix_fullscreen(std::int32_t on) {
   hometest::exportCalls().fullscreen.push_back(on);
+  return 1;
 }
-__attribute__((visibility("default"))) void orvix_remote_keyboard(std::int32_t on) {
+__attribute__((visibility("default"))) std::int32_t orvix_remote_keyboard(std::int32_t on) {
   hometest::exportCalls().remoteKeyboard.push_back(on);
+  return 1;
 }
 __attribute__((visibility("default"))) void orvix_on_close(void (*callback)()) {
   hometest::exportCalls().onClose.push_back(callback);
