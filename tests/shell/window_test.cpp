@@ -22,6 +22,7 @@
 
 #include "host/temp_folder.h"
 #include "host/xvfb_server.h"
+#include "shell/x_session.h"
 #include "standin/share_host.h"
 
 extern char** environ;
@@ -29,6 +30,13 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using shelltest::Colour;
+using shelltest::findColours;
+using shelltest::privateHome;
+using shelltest::quarters;
+using shelltest::Spot;
+using shelltest::startProgram;
+using shelltest::stopProgram;
 
 struct XWindow {
   std::string title;
@@ -74,38 +82,6 @@ std::optional<XWindow> findVelmora(xcb_connection_t* c) {
   return std::nullopt;
 }
 
-// Starts `program` on `display` with this process's environment and `extra` entries;
-// the process id, or -1.
-pid_t startVelmora(const std::string& program, const std::string& display,
-                   const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0) {
-      env.push_back(entry);
-    }
-  }
-  env.push_back("DISPLAY=" + display);
-  env.push_back("QT_QPA_PLATFORM=xcb");
-  env.insert(env.end(), extra.begin(), extra.end());
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  const char* argv[] = {program.c_str(), "-name", "ignored", nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char* const*>(argv),
-                  envp.data()) != 0) {
-    return -1;
-  }
-  return pid;
-}
-
-void stopProgram(pid_t pid) {
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-}
-
 TEST(WindowTest, MainWindowUnderXvfb) {
   hosttest::XvfbServer xvfb("1280x900x24");
   ASSERT_FALSE(xvfb.display().empty());
@@ -115,8 +91,11 @@ TEST(WindowTest, MainWindowUnderXvfb) {
   fs::copy_file(VELMORA_EXE, root / "Velmora");
   fs::copy_file(VELMORA_FAKE_APP, root / "data" / "app.so");
 
-  const pid_t pid = startVelmora((root / "Velmora").string(), xvfb.display(),
-                                 {"RESOURCE_NAME=somethingelse"});  // WM_CLASS holds regardless
+  hosttest::TempFolder home;
+  std::vector<std::string> env = privateHome(home.path());
+  env.push_back("RESOURCE_NAME=somethingelse");  // WM_CLASS holds regardless
+  const pid_t pid =
+      startProgram((root / "Velmora").string(), {"-name", "ignored"}, xvfb.display(), env);
   ASSERT_GT(pid, 0);
 
   xcb_connection_t* c = xcb_connect(xvfb.display().c_str(), nullptr);
@@ -134,48 +113,6 @@ TEST(WindowTest, MainWindowUnderXvfb) {
   EXPECT_EQ(window->wmClass, std::string("VelmoraVantle\0VelmoraVantle\0", 28));
   EXPECT_EQ(window->width, 1100);
   EXPECT_EQ(window->height, 760);
-}
-
-struct Colour {
-  int r, g, b;
-};
-
-// Where pixels of `colour` are on the root window (their centre) and how many there are.
-struct Spot {
-  double x = 0, y = 0;
-  long count = 0;
-};
-
-std::array<Spot, 4> findColours(xcb_connection_t* c, const std::array<Colour, 4>& colours) {
-  std::array<Spot, 4> spots{};
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
-      xcb_get_image_reply(c,
-                          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
-                                        screen->width_in_pixels, screen->height_in_pixels, ~0u),
-                          nullptr),
-      &std::free);
-  if (!image || image->depth != 24) return spots;
-  const std::uint8_t* px = xcb_get_image_data(image.get());  // B, G, R, X
-  for (int y = 0; y < screen->height_in_pixels; ++y) {
-    for (int x = 0; x < screen->width_in_pixels; ++x, px += 4) {
-      for (std::size_t i = 0; i < colours.size(); ++i) {
-        if (std::abs(px[2] - colours[i].r) <= 2 && std::abs(px[1] - colours[i].g) <= 2 &&
-            std::abs(px[0] - colours[i].b) <= 2) {
-          spots[i].x += x;
-          spots[i].y += y;
-          ++spots[i].count;
-        }
-      }
-    }
-  }
-  for (Spot& spot : spots) {
-    if (spot.count > 0) {
-      spot.x /= static_cast<double>(spot.count);
-      spot.y /= static_cast<double>(spot.count);
-    }
-  }
-  return spots;
 }
 
 // A click of `button` at (x, y) on the root window, through XTEST.
@@ -207,19 +144,7 @@ TEST(WindowTest, ShowsTheSharingHostsPictureFromTheProgramFolder) {
   // Four flat quarters: red, green / blue, yellow.
   const std::array<Colour, 4> colours = {Colour{220, 40, 40}, Colour{40, 200, 60},
                                          Colour{40, 60, 220}, Colour{230, 210, 40}};
-  standin::Picture picture;
-  picture.width = 640;
-  picture.height = 400;
-  picture.rgb.resize(640 * 400 * 3);
-  for (std::uint32_t y = 0; y < 400; ++y) {
-    for (std::uint32_t x = 0; x < 640; ++x) {
-      const Colour& c = colours[(y < 200 ? 0u : 2u) + (x < 320 ? 0u : 1u)];
-      std::uint8_t* p = &picture.rgb[(y * 640 + x) * 3];
-      p[0] = static_cast<std::uint8_t>(c.r);
-      p[1] = static_cast<std::uint8_t>(c.g);
-      p[2] = static_cast<std::uint8_t>(c.b);
-    }
-  }
+  const standin::Picture picture = quarters(colours, 640, 400);
   std::unique_ptr<standin::ShareHost> host =
       standin::ShareHost::start({.width = 640, .height = 400});
   ASSERT_NE(host, nullptr);
@@ -227,9 +152,11 @@ TEST(WindowTest, ShowsTheSharingHostsPictureFromTheProgramFolder) {
 
   hosttest::XvfbServer xvfb("1280x900x24");
   ASSERT_FALSE(xvfb.display().empty());
-  const pid_t pid = startVelmora(program.string(), xvfb.display(),
-                                 {"ORVIX_URL=" + host->loopback_endpoint(),
-                                  "LSAN_OPTIONS=suppressions=" VELMORA_LSAN_SUPPRESSIONS});
+  hosttest::TempFolder home;  // the application keeps the viewed endpoint there
+  std::vector<std::string> env = privateHome(home.path());
+  env.push_back("ORVIX_URL=" + host->loopback_endpoint());
+  env.push_back("LSAN_OPTIONS=suppressions=" VELMORA_LSAN_SUPPRESSIONS);
+  const pid_t pid = startProgram(program.string(), {}, xvfb.display(), env);
   ASSERT_GT(pid, 0);
 
   xcb_connection_t* c = xcb_connect(xvfb.display().c_str(), nullptr);
