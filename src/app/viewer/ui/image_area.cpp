@@ -200,13 +200,18 @@ void ImageArea::layoutOverlay() {
                        notice_->height());
 }
 
-void ImageArea::paintEvent(QPaintEvent*) {
+void ImageArea::paintEvent(QPaintEvent* event) {
   syncView();
   QPainter painter(this);
-  painter.fillRect(rect(), kBackground);
   const QImage image = state_.image();
+  const ViewInputs in = inputs();
+  // The decoder's pictures are opaque: where one covers all that is repainted (a damage
+  // repaint at 1:1), the background under it needs no fill.
+  const std::optional<Placement> at = image.isNull() ? std::nullopt : place(in);
+  if (!at || !at->target.intersected(QRectF(rect())).contains(QRectF(event->rect())))
+    painter.fillRect(rect(), kBackground);
   if (image.isNull()) return;
-  painter_.paint(painter, image, inputs());
+  painter_.paint(painter, image, in);
   painter.end();
   state_.framePainted();
 }

@@ -144,11 +144,17 @@ void ViewerTopBar::render(int width) {
   title_->setVisible(bar.brandShown);
   if (bar.brandShown) {
     product_->setText(bar.productName);
-    const QString elided =
-        title_->fontMetrics().elidedText(bar.title, Qt::ElideRight, width / kTitleShare);
-    title_->setText(elided);
-    title_->setToolTip(bar.title);
-    title_->setAccessibleName(bar.title);
+    // Measuring the title costs more than the rest of the bar: only when it or the room
+    // for it changed.
+    const int room = width / kTitleShare;
+    if (bar.title != fullTitle_ || room != titleRoom_ || title_->font() != titleFont_) {
+      title_->setText(title_->fontMetrics().elidedText(bar.title, Qt::ElideRight, room));
+      title_->setToolTip(bar.title);
+      title_->setAccessibleName(bar.title);
+      fullTitle_ = bar.title;
+      titleRoom_ = room;
+      titleFont_ = title_->font();
+    }
   }
 
   imeSwitch_->setVisible(bar.imeSwitchShown);
@@ -183,8 +189,12 @@ void ViewerTopBar::render(int width) {
     button->setFixedSize(bar.zoomButtonSize);
   }
   pauseGap_->setFixedWidth(bar.pauseGap);
-  pause_->setIcon(
-      style()->standardIcon(bar.pauseShowsPlay ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+  // A new icon (looked up, and the button laid out again) only when it changes.
+  if (pauseShowsPlay_ != bar.pauseShowsPlay) {
+    pause_->setIcon(
+        style()->standardIcon(bar.pauseShowsPlay ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+    pauseShowsPlay_ = bar.pauseShowsPlay;
+  }
   setTip(pause_, bar.pauseTooltip);
 }
 
@@ -293,8 +303,12 @@ ViewerFooter::ViewerFooter(detail::OrvixViewerState& state, QWidget* parent)
 void ViewerFooter::render(int width) {
   const Footer f = footer(state_.footerFacts(width));
   setFixedHeight(f.height);
-  dot_->setStyleSheet(f.statusAmber ? QStringLiteral("color: #f0a020;")
-                                    : QStringLiteral("color: #2fbf71;"));
+  // A style sheet is parsed and applied anew on every set: only when the colour changes.
+  if (statusAmber_ != f.statusAmber) {
+    dot_->setStyleSheet(f.statusAmber ? QStringLiteral("color: #f0a020;")
+                                      : QStringLiteral("color: #2fbf71;"));
+    statusAmber_ = f.statusAmber;
+  }
   status_->setText(f.statusText);
 
   size_->setVisible(f.frameItems);

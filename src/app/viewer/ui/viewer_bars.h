@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+#include <QFont>
+#include <QString>
 #include <QWidget>
 
 #include "app/viewer/resolution_menu_model.h"
@@ -59,7 +61,11 @@ class ViewerTopBar : public QWidget {
   std::array<KeyedButton*, 3> zoom_{};
   QWidget* pauseGap_ = nullptr;
   QToolButton* pause_ = nullptr;
+  // What the bar shows now, so that render() touches only what changed.
   QString fullTitle_;
+  int titleRoom_ = -1;
+  QFont titleFont_;
+  std::optional<bool> pauseShowsPlay_;
 };
 
 class ViewerFooter : public QWidget {
@@ -88,6 +94,7 @@ class ViewerFooter : public QWidget {
   QToolButton* latency_ = nullptr;
   QLabel* seq_ = nullptr;
   QToolButton* about_ = nullptr;
+  std::optional<bool> statusAmber_;  // the dot's colour now
 };
 
 }  // namespace viewer
