@@ -21,11 +21,6 @@ namespace {
 
 ViewerError closedError() { return ViewerError::state(ErrorCode::closed); }
 
-bool isSecure(const QString& endpoint) {
-  return connection::relayMatch(endpoint).has_value() ||
-         connection::tlsAddress(endpoint).has_value();
-}
-
 // The state error for a short reply with "ok" false.
 ErrorCode remoteCode(const nlohmann::json& reply) {
   const auto error = reply.find("error");
@@ -75,7 +70,27 @@ ViewerError httpFailure(const QNetworkReply& reply) {
 }  // namespace
 
 OrvixTransport::OrvixTransport(TransportSettings settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), endpoint_(connection::endpoint()) {}
+    : QObject(parent),
+      settings_(std::move(settings)),
+      endpoint_(connection::endpoint()),
+      form_(formOf(endpoint_)) {}
+
+OrvixTransport::EndpointForm OrvixTransport::formOf(const QString& endpoint) {
+  EndpointForm form;
+  form.valid = connection::validEndpoint(endpoint);
+  form.relay = connection::relayMatch(endpoint);
+  form.direct = connection::tlsAddress(endpoint);
+  form.secure = form.relay.has_value() || form.direct.has_value();
+  form.http = endpoint.startsWith(QLatin1String("http://"));
+  if (form.relay) {
+    form.token = form.relay->token.toStdString();
+  } else if (form.direct) {
+    form.token = form.direct->captured(4).toStdString();
+  } else {
+    form.token = QUrl(endpoint).fragment(QUrl::FullyEncoded).toStdString();
+  }
+  return form;
+}
 
 OrvixTransport::~OrvixTransport() { close(); }
 
@@ -93,19 +108,18 @@ QCoro::Task<Result<DecodedFrame>> OrvixTransport::read(std::optional<std::uint64
     co_await waiter.wait();
     if (!self) co_return closedError();
   }
-  const bool secure = isSecure(endpoint_);
+  const bool secure = form_.secure;
   if (!entries.empty() && (!secure || entries.size() > kMaxEntries || !socketTls_ || !socket_ ||
                            !base || base != controlSeq_)) {
     co_return ViewerError::state(ErrorCode::read_only);
   }
   controlSeq_.reset();
-  if (!connection::validEndpoint(endpoint_))
-    co_return ViewerError::state(ErrorCode::invalid_endpoint);
+  if (!form_.valid) co_return ViewerError::state(ErrorCode::invalid_endpoint);
   if (closed_) co_return closedError();
 
   const TimeLimit deadline = connection::after(settings_.timeout);
   Result<Packet> packet;
-  if (endpoint_.startsWith(QLatin1String("http://"))) {
+  if (form_.http) {
     nlohmann::ordered_json body;
     body["op"] = "live";
     body["base"] = base ? nlohmann::ordered_json(*base) : nlohmann::ordered_json(nullptr);
@@ -142,7 +156,7 @@ Result<DecodedFrame> OrvixTransport::finish(Packet packet, std::optional<std::ui
   if (!base) binding_->reset();
   Result<DecodedFrame> frame = binding_->apply(packet, secure);
   if (!frame) return failed(frame.error());
-  if (frame->control && frame->desktop && frame->instant && connection::tlsAddress(endpoint_)) {
+  if (frame->control && frame->desktop && frame->instant && form_.direct) {
     setLane(binding_->inputLane());
   } else {
     setLane(std::nullopt);
@@ -176,16 +190,8 @@ QCoro::Task<Result<Packet>> OrvixTransport::stream(std::optional<std::uint64_t> 
                                                    const std::vector<InputEntry>& entries,
                                                    TimeLimit deadline) {
   QPointer<OrvixTransport> self(this);
-  const std::optional<connection::RelayLink> relay = connection::relayMatch(endpoint_);
-  const std::optional<QRegularExpressionMatch> direct = connection::tlsAddress(endpoint_);
-  QString token;
-  if (relay) {
-    token = relay->token;
-  } else if (direct) {
-    token = direct->captured(4);
-  } else {
-    token = QUrl(endpoint_).fragment(QUrl::FullyEncoded);
-  }
+  const std::optional<connection::RelayLink>& relay = form_.relay;
+  const std::optional<QRegularExpressionMatch>& direct = form_.direct;
 
   if (!socket_) {
     const std::uint64_t gen = generation_;
@@ -241,7 +247,7 @@ QCoro::Task<Result<Packet>> OrvixTransport::stream(std::optional<std::uint64_t> 
   }
   if (quality_ != 0 && base && socketTls_) request["quality"] = quality_;
   if (followCopies_ && followAllowed_ && base && socketTls_) request["follow"] = true;
-  request["token"] = token.toStdString();
+  request["token"] = form_.token;
   std::string line = compact(request);
   line.push_back('\n');
   if (line.size() > protocol::kMaxViewerRequestBytes)
@@ -253,6 +259,8 @@ QCoro::Task<Result<Packet>> OrvixTransport::stream(std::optional<std::uint64_t> 
       cancel);
   if (!self) co_return closedError();
   if (!sent) co_return sent.error();
+  // The host is at work now: the time until its reply arrives is free for copying.
+  if (base && binding_) binding_->catchUp();
   co_return co_await connection::readReply(socket_.get(), protocol::kMaxFrameMessageBytes, deadline,
                                            cancel);
 }

@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpressionMatch>
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -43,7 +44,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QRegularExpressionMatch;
 
 namespace viewer {
 
@@ -116,6 +116,18 @@ class OrvixTransport : public QObject {
   void disconnect();
   ViewerError failed(ViewerError error);
 
+  // The endpoint's form, worked out once: the endpoint of a transport never changes, and
+  // matching its patterns for every frame would cost more than writing the request.
+  struct EndpointForm {
+    bool valid = false;
+    bool secure = false;  // direct TLS or relay
+    bool http = false;    // loopback HTTP
+    std::optional<connection::RelayLink> relay;
+    std::optional<QRegularExpressionMatch> direct;
+    std::string token;  // the request's "token" (stream forms)
+  };
+  static EndpointForm formOf(const QString& endpoint);
+
   TransportSettings settings_;
   std::unique_ptr<DecoderBinding> binding_;
   SocketPtr socket_;
@@ -128,6 +140,7 @@ class OrvixTransport : public QObject {
   bool followCopies_ = false;
   bool followAllowed_ = false;
   QString endpoint_;
+  EndpointForm form_;
   std::uint64_t generation_ = 0;
   CancelSource cancel_;  // cancelled by every disconnect: ends dials and waits
   bool dialing_ = false;

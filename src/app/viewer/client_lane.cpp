@@ -44,8 +44,8 @@ Status laneVerdict(const nlohmann::json& reply) {
 }  // namespace
 
 QCoro::Task<Status> OrvixTransport::sendInput(std::uint64_t seq, std::vector<InputEntry> entries) {
-  bool refused = laneSending_ || !inputLane_ || !connection::tlsAddress(endpoint_) || closed_ ||
-                 entries.empty() || entries.size() > kMaxEntries;
+  bool refused = laneSending_ || !inputLane_ || !form_.direct || closed_ || entries.empty() ||
+                 entries.size() > kMaxEntries;
   for (const InputEntry& entry : entries) refused = refused || frameOnly(entry);
   if (refused) co_return ViewerError::state(ErrorCode::read_only);
 
@@ -73,7 +73,7 @@ QCoro::Task<Status> OrvixTransport::laneExchange(std::uint64_t gen, std::string 
                                                  TimeLimit deadline) {
   QPointer<OrvixTransport> self(this);
   if (!laneSocket_) {
-    const std::optional<QRegularExpressionMatch> direct = connection::tlsAddress(endpoint_);
+    const std::optional<QRegularExpressionMatch>& direct = form_.direct;
     Result<SocketPtr> dialed =
         co_await dialTls(direct->captured(1), static_cast<quint16>(direct->captured(2).toUInt()),
                          direct->captured(3), deadline);

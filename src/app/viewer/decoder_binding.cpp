@@ -76,13 +76,14 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
       !bind(exports_->metadataLength, "metadata_len", missing)) {
     return missing;
   }
+  // Until a picture goes out, the last one handed out is no base for this frame's changes
+  // (and, from prepare on, no source for catchUp).
+  const std::optional<std::uint64_t> lastPicture = std::exchange(pictureSeq_, std::nullopt);
   std::uint8_t* buffer = exports_->prepare(packet.length());
   if (buffer == nullptr) return ViewerError::format(ErrorCode::invalid_input);
   packet.copyInto(reinterpret_cast<char*>(buffer), packet.length());
   const bool shared = libraryCalls != libraryCalls_;  // another binding used the library
   if (shared) images_.changedEverything();
-  // Until a picture goes out, the last one handed out is no base for this frame's changes.
-  const std::optional<std::uint64_t> lastPicture = std::exchange(pictureSeq_, std::nullopt);
   const std::uint32_t status = exports_->decode();
   libraryCalls_ = ++libraryCalls;
   const std::string_view meta(reinterpret_cast<const char*>(exports_->metadata()),
@@ -168,6 +169,8 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
       frame.changedSince = lastPicture;
     }
     pictureSeq_ = frame.seq;
+    pictureWidth_ = w;
+    pictureHeight_ = h;
   } else {
     pictureSeq_ = lastPicture;  // the picture stayed as it was
   }
@@ -200,6 +203,16 @@ void DecoderBinding::reset() {
   images_.changedEverything();
   pictureSeq_.reset();
   libraryCalls_ = ++libraryCalls;
+}
+
+void DecoderBinding::catchUp() {
+  // The library's picture is the one handed out last only while no decode or reset ran
+  // since, by this binding or another one on this thread.
+  if (!pictureSeq_ || libraryCalls != libraryCalls_) return;
+  ViewerError missing;
+  if (!bind(exports_->pixels, "pixels", missing)) return;
+  images_.catchUp(exports_->pixels(), static_cast<std::size_t>(pictureWidth_ * pictureHeight_ * 4),
+                  pictureWidth_, pictureHeight_);
 }
 
 bool DecoderBinding::startAudio() {

@@ -95,6 +95,12 @@ class DecoderBinding {
   // Sound off, cursor and lane token forgotten, the library's decoder reset.
   void reset();
 
+  // For the time a request is on its way: brings the image that the next frame's picture
+  // will be written into up to date with the library's picture now
+  // (FrameImages::catchUp), so that the reply then copies out only its own changes. Does
+  // nothing unless the library's picture is still the one this binding handed out last.
+  void catchUp();
+
   // Opens liborvix_windows.so beside the executable and its orvix_audio_play; false when
   // either is missing. The second form installs a given sink.
   bool startAudio();
@@ -128,6 +134,7 @@ class DecoderBinding {
   std::vector<ChangedRect> changes_;         // reused from frame to frame
   std::uint64_t libraryCalls_ = 0;           // this thread's decode/reset count after our last one
   std::optional<std::uint64_t> pictureSeq_;  // the frame whose picture went out last
+  std::uint64_t pictureWidth_ = 0, pictureHeight_ = 0;  // its size
 };
 
 }  // namespace viewer

@@ -17,7 +17,18 @@ void FrameImages::changedEverything() {
   for (Slot& slot : slots_) slot.pending.addEverything();
 }
 
-FrameImages::Slot& FrameImages::pick(int width, int height) {
+namespace {
+
+// The bytes are a width × height RGBA picture that a QImage can hold.
+bool fits(const std::uint8_t* pixels, std::size_t length, std::uint64_t width,
+          std::uint64_t height) {
+  return pixels != nullptr && width != 0 && height != 0 && width <= INT_MAX / 4 &&
+         height <= INT_MAX && width * height * 4 == length;
+}
+
+}  // namespace
+
+FrameImages::Slot* FrameImages::freeSlot(int width, int height) {
   const auto cost = [](const Slot& slot) {
     return slot.pending.everything() ? UINT64_MAX : slot.pending.area();
   };
@@ -28,7 +39,11 @@ FrameImages::Slot& FrameImages::pick(int width, int height) {
     }
     if (best == nullptr || cost(slot) < cost(*best)) best = &slot;
   }
-  if (best != nullptr) return *best;
+  return best;
+}
+
+FrameImages::Slot& FrameImages::pick(int width, int height) {
+  if (Slot* best = freeSlot(width, height)) return *best;
   // Both held elsewhere (or not yet made, or of another size): a new image replaces the
   // older one; its holders keep theirs.
   Slot& older = slots_[0].written <= slots_[1].written ? slots_[0] : slots_[1];
@@ -39,15 +54,30 @@ FrameImages::Slot& FrameImages::pick(int width, int height) {
 
 connection::Result<QImage> FrameImages::picture(const std::uint8_t* pixels, std::size_t length,
                                                 std::uint64_t width, std::uint64_t height) {
-  if (pixels == nullptr || width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX ||
-      width * height * 4 != length) {
+  if (!fits(pixels, length, width, height))
     return ViewerError::format(ErrorCode::invalid_pixel_buffer);
-  }
-  const int w = static_cast<int>(width);
-  const int h = static_cast<int>(height);
-  Slot& slot = pick(w, h);
+  Slot& slot = pick(static_cast<int>(width), static_cast<int>(height));
   if (slot.image.isNull()) return ViewerError::format(ErrorCode::invalid_pixel_buffer);
+  if (bringUpToDate(slot, pixels, length))
+    ++stats_.wholeCopies;
+  else
+    ++stats_.partialCopies;
+  slot.written = ++clock_;
+  return slot.image;
+}
 
+void FrameImages::catchUp(const std::uint8_t* pixels, std::size_t length, std::uint64_t width,
+                          std::uint64_t height) {
+  if (!fits(pixels, length, width, height)) return;
+  Slot* slot = freeSlot(static_cast<int>(width), static_cast<int>(height));
+  if (slot == nullptr || (!slot->pending.everything() && slot->pending.rects().empty())) return;
+  bringUpToDate(*slot, pixels, length);
+  ++stats_.catchUps;
+}
+
+bool FrameImages::bringUpToDate(Slot& slot, const std::uint8_t* pixels, std::size_t length) {
+  const auto width = static_cast<std::size_t>(slot.image.width());
+  const auto height = static_cast<std::size_t>(slot.image.height());
   const std::size_t row = width * 4;
   const auto stride = static_cast<std::size_t>(slot.image.bytesPerLine());
   std::uint8_t* bits = slot.image.bits();  // no copy: this is its only reference
@@ -63,7 +93,6 @@ connection::Result<QImage> FrameImages::picture(const std::uint8_t* pixels, std:
       for (std::size_t y = 0; y < height; ++y)
         std::memcpy(bits + y * stride, pixels + y * row, row);
     }
-    ++stats_.wholeCopies;
     stats_.bytesCopied += length;
   } else {
     for (const ChangedRect& r : slot.pending.rects()) {
@@ -74,11 +103,9 @@ connection::Result<QImage> FrameImages::picture(const std::uint8_t* pixels, std:
       }
       stats_.bytesCopied += bytes * r.height;
     }
-    ++stats_.partialCopies;
   }
   slot.pending.clear();
-  slot.written = ++clock_;
-  return slot.image;
+  return whole;
 }
 
 }  // namespace viewer

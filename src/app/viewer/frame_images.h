@@ -30,9 +30,10 @@ class FrameImages {
  public:
   // What the copies cost so far (benchmarks and tests).
   struct Stats {
-    std::uint64_t wholeCopies = 0;
-    std::uint64_t partialCopies = 0;
-    std::uint64_t bytesCopied = 0;
+    std::uint64_t wholeCopies = 0;    // by picture()
+    std::uint64_t partialCopies = 0;  // by picture()
+    std::uint64_t catchUps = 0;       // catchUp() calls that copied
+    std::uint64_t bytesCopied = 0;    // by both
   };
 
   // The library's picture changed in `rects` / everywhere.
@@ -45,6 +46,14 @@ class FrameImages {
   connection::Result<QImage> picture(const std::uint8_t* pixels, std::size_t length,
                                      std::uint64_t width, std::uint64_t height);
 
+  // Brings the image that the next picture() of this size would write up to date with the
+  // changes noted for it, from the picture at `pixels` (as for picture()), without handing
+  // it out: called while the next frame is still on its way, it leaves picture() only that
+  // frame's own changes to copy. Does nothing when no image of this size is free or the
+  // bytes do not fit.
+  void catchUp(const std::uint8_t* pixels, std::size_t length, std::uint64_t width,
+               std::uint64_t height);
+
   const Stats& stats() const { return stats_; }
 
  private:
@@ -54,7 +63,12 @@ class FrameImages {
     std::uint64_t written = 0;  // when it was last handed out (0: never)
   };
 
+  // The free image of this size with the least to copy, or null.
+  Slot* freeSlot(int width, int height);
   Slot& pick(int width, int height);
+  // Copies the slot's pending changes (or everything) from `pixels` and clears them; true
+  // for a whole copy.
+  bool bringUpToDate(Slot& slot, const std::uint8_t* pixels, std::size_t length);
 
   std::array<Slot, 2> slots_;
   std::uint64_t clock_ = 0;

@@ -92,55 +92,60 @@ TEST_F(HandedOutImages, ExactPicturesWhetherTheCallerKeepsTheLastImageOrAll) {
     const char* name;
     std::function<std::string(Lines&)> line;
     bool reset;     // the client is reset first
-    Copy released;  // the copy made when the caller keeps only the last image
+    Copy released;  // the picture's copy when the caller keeps only the last image
+    // Then, while the request is out, the free image also took the changes noted for it.
+    bool caughtUp;
   };
   const Step steps[] = {
-      {"full", [](Lines& l) { return l.full(Picture::screen(40, 30, 1)); }, false, Copy::whole},
+      {"full", [](Lines& l) { return l.full(Picture::screen(40, 30, 1)); }, false, Copy::whole,
+       false},
       // The first image is still shown: the second one is made whole.
       {"patch",
        [](Lines& l) {
          return l.patch({{1, 1, 6, 5}, {30, 20, 10, 10}});
        },
-       false, Copy::whole},
+       false, Copy::whole, false},
       {"patch with a copy",
        [](Lines& l) {
          return l.patch({{0, 0, 4, 4}}, CopyRect{0, 0, 8, 9, 20, 12});
        },
-       false, Copy::changes},
+       false, Copy::changes, true},
       {"copy alone",
        [](Lines& l) {
          return l.patch({}, CopyRect{20, 10, 2, 2, 18, 18});
        },
-       false, Copy::changes},
-      {"same", [](Lines& l) { return l.same(); }, false, Copy::none},
+       false, Copy::changes, true},
+      {"same", [](Lines& l) { return l.same(); }, false, Copy::none, true},
       {"png patch",
        [](Lines& l) {
          return l.png({{5, 6, 7, 8}, {39, 0, 1, 30}});
        },
-       false, Copy::changes},
-      {"new size", [](Lines& l) { return l.full(Picture::screen(48, 20, 2)); }, false, Copy::whole},
+       false, Copy::changes, false},
+      {"new size", [](Lines& l) { return l.full(Picture::screen(48, 20, 2)); }, false, Copy::whole,
+       true},
       {"patch at the new size",
        [](Lines& l) {
          return l.patch({{40, 10, 8, 10}});
        },
-       false, Copy::whole},
+       false, Copy::whole, false},
       {"patch again",
        [](Lines& l) {
          return l.patch({{0, 0, 48, 1}});
        },
-       false, Copy::changes},
+       false, Copy::changes, true},
       {"full after a reset", [](Lines& l) { return l.full(Picture::screen(48, 20, 3)); }, true,
-       Copy::whole},
+       Copy::whole, false},
+      // The other image was made whole while the request was out.
       {"patch after the reset",
        [](Lines& l) {
          return l.patch({{3, 3, 3, 3}});
        },
-       false, Copy::whole},
+       false, Copy::changes, true},
       {"patch on the rotation",
        [](Lines& l) {
          return l.patch({{9, 9, 9, 9}});
        },
-       false, Copy::changes},
+       false, Copy::changes, true},
   };
   for (const bool keepAll : {false, true}) {
     Replies replies;
@@ -173,6 +178,7 @@ TEST_F(HandedOutImages, ExactPicturesWhetherTheCallerKeepsTheLastImageOrAll) {
                                                                      : Copy::none;
       const Copy expected = keepAll && step.released != Copy::none ? Copy::whole : step.released;
       EXPECT_EQ(copy, expected) << what;
+      EXPECT_EQ(after.catchUps > before.catchUps, step.caughtUp && !keepAll) << what;
       if (keepAll) {
         held.push_back({frame->image, rgba, picture.width, picture.height});
       } else {
@@ -217,6 +223,48 @@ TEST(FrameImagesCopies, NotedRectanglesOnlyAndWholeWhenOneDoesNotFit) {
   EXPECT_EQ(images.stats().wholeCopies, 2u);
   EXPECT_TRUE(shows(*image, rgba, w, h));
   EXPECT_FALSE(images.picture(rgba.data(), rgba.size() - 1, w, h).ok());
+}
+
+// Catching up while the next frame is on its way: only a free image takes the changes
+// noted for it (a held one is never written), and the next picture then copies only its
+// own changes.
+TEST(FrameImagesCopies, CatchUpWritesOnlyAFreeImageAndLeavesThePictureItsOwnChanges) {
+  constexpr std::uint32_t w = 8, h = 4;
+  std::vector<std::uint8_t> rgba(w * h * 4, 1);
+  const auto paint = [&](viewer::ChangedRect r, std::uint8_t value) {
+    for (std::uint32_t y = r.y; y < r.y + r.height; ++y)
+      for (std::uint32_t x = r.x; x < r.x + r.width; ++x)
+        for (std::uint32_t c = 0; c < 4; ++c) rgba[(y * w + x) * 4 + c] = value;
+  };
+  viewer::FrameImages images;
+  QImage first = *images.picture(rgba.data(), rgba.size(), w, h);
+  const QImage second = *images.picture(rgba.data(), rgba.size(), w, h);  // both held
+  const std::vector<std::uint8_t> before = rgba;
+  const std::vector<viewer::ChangedRect> changed = {{0, 0, 2, 2}};
+  paint(changed[0], 2);
+  images.changed(changed);
+  const std::uint64_t copied = images.stats().bytesCopied;
+  images.catchUp(rgba.data(), rgba.size(), w, h);
+  EXPECT_EQ(images.stats().catchUps, 0u);
+  EXPECT_EQ(images.stats().bytesCopied, copied);
+  EXPECT_TRUE(shows(first, before, w, h));
+
+  first = QImage();  // released, as the screen does once the next one is drawn
+  images.catchUp(rgba.data(), rgba.size(), w, h);
+  EXPECT_EQ(images.stats().catchUps, 1u);
+  EXPECT_EQ(images.stats().bytesCopied, copied + 2 * 2 * 4);
+  EXPECT_TRUE(shows(second, before, w, h));
+
+  const std::vector<viewer::ChangedRect> next = {{4, 1, 3, 2}};
+  paint(next[0], 3);
+  images.changed(next);
+  const viewer::FrameImages::Stats was = images.stats();
+  auto third = images.picture(rgba.data(), rgba.size(), w, h);
+  ASSERT_TRUE(third.ok());
+  EXPECT_EQ(images.stats().partialCopies, was.partialCopies + 1);
+  EXPECT_EQ(images.stats().bytesCopied, was.bytesCopied + 3 * 2 * 4);
+  EXPECT_TRUE(shows(*third, rgba, w, h));
+  EXPECT_TRUE(shows(second, before, w, h));
 }
 
 // The library keeps one picture per thread: a second client decoding in between makes the
