@@ -249,6 +249,7 @@ void Desktop::showViewing() {
       viewer::detail::ViewerHooks{.desktop = &shellDesktopCalls(), .clipboard = clipboard});
   auto* screenStatePtr = screenState.get();
   viewer_ = new viewer::OrvixViewer(std::move(screenState), shellDesktopCalls(), page_);
+  viewer_->setLogo(new OrvixLogo(36));
   connect(viewer_, &viewer::OrvixViewer::aboutRequested, this, [this] { showOrvixAbout(this); });
   column->addWidget(viewer_, 1);
   layout()->addWidget(page_);

@@ -12,6 +12,7 @@
 #include "app/home/local_data.h"
 #include "app/home/shell_native.h"
 #include "app/home/ui/main_app.h"
+#include "app/home/ui/orvix_about.h"
 #include "app/net/endpoint.h"
 
 namespace {
@@ -33,6 +34,17 @@ TEST(DesktopWidget, HomeThenViewerThenHome) {
   ASSERT_TRUE(desktop.viewerScreen());
   ASSERT_TRUE(desktop.viewingBar());
   EXPECT_FALSE(desktop.homePage());
+  // The viewer's top bar starts with the application logo at 36 unless it is compact.
+  desktop.resize(1200, 600);
+  QApplication::processEvents();
+  QWidget* top = desktop.viewerScreen()->topBar();
+  const auto* logo = top->findChild<home::OrvixLogo*>();
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ(logo->size(), QSize(36, 36));
+  EXPECT_TRUE(logo->isVisibleTo(top));
+  desktop.resize(500, 600);
+  QApplication::processEvents();
+  EXPECT_FALSE(logo->isVisibleTo(top));
   desktop.state().disconnectView();
   EXPECT_TRUE(desktop.homePage());
   EXPECT_FALSE(desktop.viewerScreen());
