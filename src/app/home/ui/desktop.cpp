@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/home/shell_native.h"
+#include "app/home/ui/app_sharing.h"
 #include "app/home/ui/connection_home.h"
 #include "app/home/ui/login_dialog.h"
 #include "app/home/ui/orvix_about.h"
@@ -23,16 +24,12 @@
 
 namespace home {
 
-ShareWidgets& noShareWidgets() {
-  static ShareWidgets widgets;
-  return widgets;
-}
-
-Desktop::Desktop(ShareSide& share, ShareWidgets& widgets, QWidget* parent)
+Desktop::Desktop(const SharePartFactory& sharing, QWidget* parent)
     : QWidget(parent),
-      share_(share),
-      widgets_(widgets),
-      state_(std::make_unique<DesktopState>(*this, share, Connections::local())),
+      sharing_(sharing(*this)),
+      share_(sharing_->side()),
+      widgets_(sharing_->widgets()),
+      state_(std::make_unique<DesktopState>(*this, share_, Connections::local())),
       notice_(new QLabel(this)),
       noticeTimer_(new QTimer(this)) {
   notice_->setStyleSheet(QStringLiteral(
@@ -44,6 +41,7 @@ Desktop::Desktop(ShareSide& share, ShareWidgets& widgets, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   connect(state_.get(), &DesktopState::changed, this, &Desktop::rebuild);
   connect(&ShellState::instance(), &ShellState::fullscreenChanged, this, &Desktop::rebuild);
+  sharing_->stateReady();
   state_->start();
   rebuild();
 }
@@ -95,14 +93,9 @@ void Desktop::resizeEvent(QResizeEvent* event) {
 
 void Desktop::rebuild() {
   const bool viewing = state_->viewing();
-  if (viewing && builtViewing_ && page_ != nullptr) {
-    // Same connection: only the bar follows the width and full screen.
-    if ((width() < kCompactBar) != builtCompact_ || fullscreen() != builtFullscreen_) {
-      showViewing();
-    }
-    return;
-  }
   if (viewing) {
+    // The same connection keeps its viewer; the bar follows the width, full screen and
+    // the share state.
     showViewing();
   } else {
     showHome();
@@ -205,6 +198,7 @@ QWidget* Desktop::buildBar() {
   auto* shareButton = tool(
       running ? QStyle::SP_DriveNetIcon : QStyle::SP_DesktopIcon,
       running ? QStringLiteral("管理共享 · ") + share_.shareMode() : QStringLiteral("共享本机"));
+  shareButton->setEnabled(!share_.optionsLoading());
   connect(shareButton, &QToolButton::clicked, this, [this] { share_.share(); });
   row->addWidget(shareButton);
   if (compact) {
@@ -258,7 +252,11 @@ void Desktop::showViewing() {
 }
 
 Desktop* desktopShell(QWidget* parent) {
-  return new Desktop(noShareSide(), noShareWidgets(), parent);
+  return new Desktop(
+      [](Desktop& screen) {
+        return std::make_unique<AppSharing>(screen, sharing::libraryEntries());
+      },
+      parent);
 }
 
 }  // namespace home

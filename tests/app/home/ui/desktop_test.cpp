@@ -20,7 +20,8 @@ namespace {
 TEST(DesktopWidget, HomeThenViewerThenHome) {
   hometest::LocalData data;
   connection::setEndpoint({});
-  home::Desktop desktop;
+  std::unique_ptr<home::Desktop> root(home::desktopShell());
+  home::Desktop& desktop = *root;
   desktop.resize(900, 600);
   desktop.show();
   ASSERT_TRUE(desktop.homePage());
