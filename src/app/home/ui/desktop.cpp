@@ -49,8 +49,22 @@ Desktop::Desktop(const SharePartFactory& sharing, QWidget* parent)
 Desktop::~Desktop() {
   state_->end();
   releaseBorrowed();
-  delete page_;  // the viewer and the home page go before the state they use
+  // The viewer and the home page go before the state they use.
+  for (const QPointer<QWidget>& old : retired_) delete old.data();
+  delete page_;
   page_ = nullptr;
+}
+
+void Desktop::retire(QWidget* widget) {
+  if (widget == nullptr) return;
+  // It may hold the sender of the event being handled (the connect field's Enter, the
+  // bar's buttons): it goes once that event is done.
+  widget->hide();
+  if (QWidget* holder = widget->parentWidget(); holder != nullptr && holder->layout() != nullptr)
+    holder->layout()->removeWidget(widget);
+  std::erase_if(retired_, [](const QPointer<QWidget>& old) { return old.isNull(); });
+  retired_.emplace_back(widget);
+  widget->deleteLater();
 }
 
 QString Desktop::noticeText() const { return notice_->isVisible() ? notice_->text() : QString(); }
@@ -120,7 +134,9 @@ void Desktop::showHome() {
                      state_->selectedKey(), state_->connections().hosts()});
     return;
   }
-  delete page_;
+  retire(page_);
+  viewer_ = nullptr;
+  bar_ = nullptr;
   builtViewing_ = false;
   HomeActions actions;
   actions.clearSelection = [this] { state_->clearSelection(); };
@@ -145,10 +161,17 @@ QWidget* Desktop::buildHostPanel() {
   auto* column = new QWidget();
   auto* rows = new QVBoxLayout(column);
   rows->setContentsMargins(0, 0, 0, 0);
-  if (QWidget* access = widgets_.hostAccessPanel()) rows->addWidget(access);
+  // Borrowed widgets come back hidden from their last page: shown again here.
+  if (QWidget* access = widgets_.hostAccessPanel()) {
+    rows->addWidget(access);
+    access->show();
+  }
   if (share_.startupConfigured())
     rows->addWidget(new QLabel(QStringLiteral("启动时自动共享主显示器"), column));
-  if (QWidget* button = widgets_.shareButton()) rows->addWidget(button);
+  if (QWidget* button = widgets_.shareButton()) {
+    rows->addWidget(button);
+    button->show();
+  }
   if (share_.shareRunning()) {
     rows->addSpacing(12);
     if (share_.emergencyStopApplies()) {
@@ -193,7 +216,10 @@ QWidget* Desktop::buildBar() {
     connect(full, &QToolButton::clicked, this, [] { toggleFullscreen(); });
     row->addWidget(full);
   }
-  if (QWidget* transfer = widgets_.barTransferButton()) row->addWidget(transfer);
+  if (QWidget* transfer = widgets_.barTransferButton()) {
+    row->addWidget(transfer);
+    transfer->show();
+  }
   const bool running = share_.shareRunning();
   auto* shareButton = tool(
       running ? QStyle::SP_DriveNetIcon : QStyle::SP_DesktopIcon,
@@ -219,14 +245,15 @@ void Desktop::showViewing() {
   builtFullscreen_ = fullscreen();
   releaseBorrowed();
   if (builtViewing_ && page_ != nullptr && viewer_) {
-    delete bar_;
+    retire(bar_);
     if (!builtFullscreen_) {
       bar_ = buildBar();
       static_cast<QVBoxLayout*>(page_->layout())->insertWidget(0, bar_);
     }
     return;
   }
-  delete page_;
+  retire(page_);
+  home_ = nullptr;
   builtViewing_ = true;
   page_ = new QWidget(this);
   page_->setStyleSheet(QStringLiteral("background: #0b131e;"));

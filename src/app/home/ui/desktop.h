@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -83,12 +84,15 @@ class Desktop : public QWidget, public DesktopUi {
   QWidget* buildHostPanel();
   // Takes the sharing side's widgets back out of the pages before a page goes.
   void releaseBorrowed();
+  // Hides a page or bar and deletes it once the current event is handled.
+  void retire(QWidget* widget);
 
   std::unique_ptr<SharePart> sharing_;  // first in, last out: the state uses it
   ShareSide& share_;
   ShareWidgets& widgets_;
   std::unique_ptr<DesktopState> state_;
   QWidget* page_ = nullptr;
+  std::vector<QPointer<QWidget>> retired_;  // pages and bars waiting for deletion
   QPointer<ConnectionHome> home_;
   QPointer<viewer::OrvixViewer> viewer_;
   QPointer<QWidget> bar_;
