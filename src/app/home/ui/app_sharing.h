@@ -43,7 +43,6 @@ class AppSharing final : public SharePart, public ShareWidgets {
   QWidget* transferButton() override;
   QWidget* barTransferButton() override;
 
-  sharing::ShareState& state() { return state_; }
 
  private:
   bool mounted() const;

@@ -21,9 +21,11 @@
 #include "app/app_entry.h"
 #include "app/home/local_data.h"
 #include "app/sharing/fake_host.h"
+#include "app/sharing/ui/dialog_wait.h"
 
 namespace {
 
+using sharingtest::dialogTitled;
 using sharingtest::FakeHost;
 
 std::string besideThisProgram(const char* name) {
@@ -67,19 +69,6 @@ QAbstractButton* button(QWidget* root, const QString& text) {
   return shown<QAbstractButton>(root, text);
 }
 bool hasText(QWidget* root, const QString& text) { return shown<QLabel>(root, text) != nullptr; }
-
-// The open dialog titled `title`, waited for up to two seconds.
-QDialog* dialogTitled(const QString& title) {
-  QDeadlineTimer deadline(2000);
-  do {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QDialog*>(w);
-      if (dialog != nullptr && dialog->isVisible() && dialog->windowTitle() == title) return dialog;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  } while (!deadline.hasExpired());
-  return nullptr;
-}
 
 // Clicks `text` in the dialog `title`; false when either is missing.
 bool answer(const QString& title, const QString& text) {
@@ -187,7 +176,7 @@ TEST_F(VelmoraAppStartup, TheStartUpShareRunsAfterTheFirstFrame) {
   EXPECT_EQ(host().callsOf("host_direct").size(), 1u);
   EXPECT_TRUE(hasText(root(), "启动时自动共享主显示器"));
   EXPECT_NE(button(root(), "停止共享"), nullptr);
-  EXPECT_EQ(dialogTitled("共享本机"), nullptr) << "no dialog for the automatic share";
+  EXPECT_EQ(dialogTitled("共享本机", 0), nullptr) << "no dialog for the automatic share";
 }
 
 TEST_F(VelmoraApp, SettingsFromThePanelSaveThroughTheHostAndAFailedSaveChangesNothing) {
@@ -210,7 +199,7 @@ TEST_F(VelmoraApp, SettingsFromThePanelSaveThroughTheHostAndAFailedSaveChangesNo
   host().queue("vl_settings", startup + "}");
   button(dialog, "保存")->click();
   ASSERT_TRUE(waitFor([&] { return hasText(root(), "启动时自动共享主显示器"); }));
-  EXPECT_FALSE(dialogTitled("密码与端口"));
+  EXPECT_FALSE(dialogTitled("密码与端口", 0));
   EXPECT_TRUE(hasText(root(), "连接设置已保存"));
   const auto requests = host().requests();
   ASSERT_GE(requests.size(), 3u);
