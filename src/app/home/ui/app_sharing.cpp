@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 
+#include "app/home/ui/login_dialog.h"
 #include "app/sharing/access_panel_state.h"
 #include "app/sharing/host_requests.h"
 #include "app/sharing/settings_failure.h"
@@ -78,8 +79,9 @@ AppSharing::~AppSharing() {
   // The dialogs still open go while the flow that waits for them is here; it then ends
   // quietly (the screen is no longer shown).
   std::vector<QPointer<QDialog>> open;
-  for (QDialog* dialog : screen_.findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
-    open.emplace_back(dialog);
+  for (QDialog* dialog : screen_.findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+    if (qobject_cast<LoginDialog*>(dialog) == nullptr) open.emplace_back(dialog);
+  }
   for (const QPointer<QDialog>& dialog : open) delete dialog.data();
   state_.clearSharing();
   delete panel_.data();

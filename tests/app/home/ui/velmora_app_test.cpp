@@ -133,6 +133,7 @@ TEST_F(VelmoraApp, ShareFromTheHomePageViewWhileSharingThenStop) {
             std::vector<std::string>{"host_start_monitor(41,0)"});
   ASSERT_TRUE(waitFor([&] { return button(root(), "停止共享") != nullptr; }));
   EXPECT_TRUE(hasText(root(), "在本机按 Ctrl+Alt+F10 可紧急停止共享"));
+  EXPECT_NE(button(root(), "密码与端口"), nullptr);
 
   // Viewing while sharing: the bar names the peer and offers the running share.
   QLineEdit* field = nullptr;
@@ -157,6 +158,18 @@ TEST_F(VelmoraApp, ShareFromTheHomePageViewWhileSharingThenStop) {
   ASSERT_TRUE(waitFor([&] { return button(root(), "共享本机") != nullptr; }));
   EXPECT_EQ(button(root(), "停止共享"), nullptr);
   EXPECT_FALSE(hasText(root(), "在本机按 Ctrl+Alt+F10 可紧急停止共享"));
+}
+
+TEST_F(VelmoraApp, ClosingTheApplicationUnderOpenDialogsStopsTheShare) {
+  button(root(), "共享本机")->click();
+  ASSERT_TRUE(answer("共享本机", "局域网只读共享"));
+  ASSERT_TRUE(answer("正在共享 · 整个桌面", "ID 与密码"));
+  ASSERT_NE(dialogTitled("ID 与密码"), nullptr);
+  root_.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(host().callsOf("host_stop").size(), 1u);
+  EXPECT_EQ(dialogTitled("正在共享 · 整个桌面", 0), nullptr);
+  EXPECT_EQ(dialogTitled("ID 与密码", 0), nullptr);
 }
 
 // Settings that ask for a share at start: it runs once the first frame was drawn.
