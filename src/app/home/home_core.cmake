@@ -19,5 +19,5 @@ target_link_libraries(orvix_home_login PUBLIC orvix_app_net Qt6::Core QCoro6::Co
 
 # orvix_home_root: the root screen's state (home page or viewing frame, connect and
 # disconnect, the desktop program hooks) and its interface to the sharing side.
-orvix_library(orvix_home_root desktop_state.cpp share_side.cpp)
+orvix_library(orvix_home_root desktop_state.cpp)
 target_link_libraries(orvix_home_root PUBLIC orvix_home_core orvix_home_shell orvix_app_net Qt6::Core)

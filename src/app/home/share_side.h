@@ -1,7 +1,7 @@
 // ShareSide: what the root screen needs from the sharing side of the application (the
-// share state, its start-up share and its stop), as plain calls. The base class is the
-// do-nothing side of a build without sharing: no share ever runs. The sharing screens
-// provide the real one; the root screen never owns it. UI thread only.
+// share state, its start-up share and its stop), as plain calls. The application's side
+// is LinkedShareSide (share_link.h), over the share state and the share flow; the root
+// screen borrows it and never owns it. UI thread only.
 #pragma once
 
 #include <functional>
@@ -15,28 +15,27 @@ class ShareSide {
   virtual ~ShareSide() = default;
 
   // A share of this machine runs (its invitation is set).
-  virtual bool shareRunning() const { return false; }
+  virtual bool shareRunning() const = 0;
   // The running share's mode as the bar names it ("整个桌面", a window's title, ...).
-  virtual QString shareMode() const { return {}; }
+  virtual QString shareMode() const = 0;
+  // The share options are being read (the bar's share button waits).
+  virtual bool optionsLoading() const = 0;
   // The running share covers the whole desktop or is an AI invitation (the emergency-stop
   // key applies).
-  virtual bool emergencyStopApplies() const { return false; }
+  virtual bool emergencyStopApplies() const = 0;
   // The settings ask for a share at start ("启动时自动共享主显示器" is shown).
-  virtual bool startupConfigured() const { return false; }
+  virtual bool startupConfigured() const = 0;
   // Starts the configured start-up share when the settings ask for one (fixed password
   // and a start-up scope); otherwise nothing.
-  virtual void startupShare() {}
+  virtual void startupShare() = 0;
   // Opens the share dialog (the share buttons).
-  virtual void share() {}
+  virtual void share() = 0;
   // Stops the running share.
-  virtual void stop() {}
+  virtual void stop() = 0;
   // The viewed endpoint as the viewing bar names it.
-  virtual QString peerLabel(const QString& endpoint) const;
-  // Called whenever the share state changes, so the root screen rebuilds.
-  virtual void setChangedCallback(std::function<void()> /*changed*/) {}
+  virtual QString peerLabel(const QString& endpoint) const = 0;
+  // Called whenever the share state changes, so the root screen rebuilds; empty to stop.
+  virtual void setChangedCallback(std::function<void()> changed) = 0;
 };
-
-// The do-nothing side.
-ShareSide& noShareSide();
 
 }  // namespace home

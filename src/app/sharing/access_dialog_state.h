@@ -25,7 +25,7 @@ namespace sharing {
 // Issues a one-time password (0: LAN only; a device ID: through the relay) and returns the
 // new access state, or the failure.
 using GeneratePassword =
-    std::function<result::Result<nlohmann::json, ShareFault>(std::uint32_t arg)>;
+    std::function<result::Result<nlohmann::json, HostFailure>(std::uint32_t arg)>;
 
 struct AccessDialogInputs {
   QString deviceId;                      // nine digits

@@ -35,8 +35,8 @@ constexpr std::array<Row, 18> kRows = {{
 
 }  // namespace
 
-QString shareFailure(const ShareFault& failure, int port) {
-  using Kind = ShareFault::Kind;
+QString shareFailure(const HostFailure& failure, int port) {
+  using Kind = HostFailure::Kind;
   if (failure.kind == Kind::load || failure.kind == Kind::address) {
     return QStringLiteral("无法加载共享组件，请完整解压同一版本的安装包。");
   }

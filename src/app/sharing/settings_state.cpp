@@ -256,7 +256,7 @@ void ShareSettingsState::save(const QString& newPassword, const QString& confirm
 
   if (!save_) {
     wipePassword(request);
-    return saveDone(ShareFault{}, *port);
+    return saveDone(HostFailure{}, *port);
   }
   std::weak_ptr<ShareSettingsState*> self = self_;
   const int sent = *port;

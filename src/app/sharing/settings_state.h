@@ -40,7 +40,7 @@ struct ShareSettingsInputs {
 // The save of the host request layer: sends `request` (the members of a "save" request
 // without "op") off the UI thread and calls `done` on the UI thread with the reply object
 // or the failure. It owns the request from the call on and wipes its password.
-using SaveResult = result::Result<nlohmann::json, ShareFault>;
+using SaveResult = result::Result<nlohmann::json, HostFailure>;
 using SaveSettings =
     std::function<void(nlohmann::ordered_json request, std::function<void(SaveResult)> done)>;
 

@@ -38,11 +38,18 @@ class FakeUi : public home::DesktopUi {
 class FakeShare : public home::ShareSide {
  public:
   bool shareRunning() const override { return running; }
+  QString shareMode() const override { return {}; }
+  bool optionsLoading() const override { return false; }
+  bool emergencyStopApplies() const override { return false; }
+  bool startupConfigured() const override { return false; }
   void startupShare() override { ++startups; }
+  void share() override {}
   void stop() override {
     ++stops;
     running = false;
   }
+  QString peerLabel(const QString& /*endpoint*/) const override { return {}; }
+  void setChangedCallback(std::function<void()> /*changed*/) override {}
   bool running = false;
   int startups = 0;
   int stops = 0;

@@ -35,9 +35,9 @@ struct Dialog {
     AccessDialogInputs in;
     in.deviceId = deviceId;
     in.access = std::move(access);
-    in.generate = [this](std::uint32_t arg) -> result::Result<Json, ShareFault> {
+    in.generate = [this](std::uint32_t arg) -> result::Result<Json, HostFailure> {
       issues.push_back(arg);
-      if (fail) return ShareFault::host("not_sharing");
+      if (fail) return HostFailure::host("not_sharing");
       return kIssued;
     };
     in.relayStatus = [this] { return status; };

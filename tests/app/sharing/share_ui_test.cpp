@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/sharing/ui/dialog_wait.h"
 #include "app/sharing/ui/message_dialog.h"
 #include "app/sharing/ui/share_button.h"
 #include "app/sharing/ui/widget_dialogs.h"
@@ -18,20 +19,8 @@
 
 namespace {
 
+using sharingtest::dialogTitled;
 using sharingtest::FakeHost;
-
-// The open dialog titled `title`, waiting for it up to `ms` milliseconds.
-QDialog* dialogTitled(const QString& title, int ms = 2000) {
-  QDeadlineTimer deadline(ms);
-  do {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QDialog*>(w);
-      if (dialog != nullptr && dialog->isVisible() && dialog->windowTitle() == title) return dialog;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  } while (!deadline.hasExpired());
-  return nullptr;
-}
 
 QAbstractButton* button(QWidget* root, const QString& text) {
   for (auto* b : root->findChildren<QAbstractButton*>()) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/home/shell_native.h"
+#include "app/home/ui/app_sharing.h"
 #include "app/home/ui/connection_home.h"
 #include "app/home/ui/login_dialog.h"
 #include "app/home/ui/orvix_about.h"
@@ -23,16 +24,12 @@
 
 namespace home {
 
-ShareWidgets& noShareWidgets() {
-  static ShareWidgets widgets;
-  return widgets;
-}
-
-Desktop::Desktop(ShareSide& share, ShareWidgets& widgets, QWidget* parent)
+Desktop::Desktop(const SharePartFactory& sharing, QWidget* parent)
     : QWidget(parent),
-      share_(share),
-      widgets_(widgets),
-      state_(std::make_unique<DesktopState>(*this, share, Connections::local())),
+      sharing_(sharing(*this)),
+      share_(sharing_->side()),
+      widgets_(sharing_->widgets()),
+      state_(std::make_unique<DesktopState>(*this, share_, Connections::local())),
       notice_(new QLabel(this)),
       noticeTimer_(new QTimer(this)) {
   notice_->setStyleSheet(QStringLiteral(
@@ -44,6 +41,7 @@ Desktop::Desktop(ShareSide& share, ShareWidgets& widgets, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   connect(state_.get(), &DesktopState::changed, this, &Desktop::rebuild);
   connect(&ShellState::instance(), &ShellState::fullscreenChanged, this, &Desktop::rebuild);
+  sharing_->stateReady();
   state_->start();
   rebuild();
 }
@@ -51,8 +49,22 @@ Desktop::Desktop(ShareSide& share, ShareWidgets& widgets, QWidget* parent)
 Desktop::~Desktop() {
   state_->end();
   releaseBorrowed();
-  delete page_;  // the viewer and the home page go before the state they use
+  // The viewer and the home page go before the state they use.
+  for (const QPointer<QWidget>& old : retired_) delete old.data();
+  delete page_;
   page_ = nullptr;
+}
+
+void Desktop::retire(QWidget* widget) {
+  if (widget == nullptr) return;
+  // It may hold the sender of the event being handled (the connect field's Enter, the
+  // bar's buttons): it goes once that event is done.
+  widget->hide();
+  if (QWidget* holder = widget->parentWidget(); holder != nullptr && holder->layout() != nullptr)
+    holder->layout()->removeWidget(widget);
+  std::erase_if(retired_, [](const QPointer<QWidget>& old) { return old.isNull(); });
+  retired_.emplace_back(widget);
+  widget->deleteLater();
 }
 
 QString Desktop::noticeText() const { return notice_->isVisible() ? notice_->text() : QString(); }
@@ -95,14 +107,9 @@ void Desktop::resizeEvent(QResizeEvent* event) {
 
 void Desktop::rebuild() {
   const bool viewing = state_->viewing();
-  if (viewing && builtViewing_ && page_ != nullptr) {
-    // Same connection: only the bar follows the width and full screen.
-    if ((width() < kCompactBar) != builtCompact_ || fullscreen() != builtFullscreen_) {
-      showViewing();
-    }
-    return;
-  }
   if (viewing) {
+    // The same connection keeps its viewer; the bar follows the width, full screen and
+    // the share state.
     showViewing();
   } else {
     showHome();
@@ -127,7 +134,9 @@ void Desktop::showHome() {
                      state_->selectedKey(), state_->connections().hosts()});
     return;
   }
-  delete page_;
+  retire(page_);
+  viewer_ = nullptr;
+  bar_ = nullptr;
   builtViewing_ = false;
   HomeActions actions;
   actions.clearSelection = [this] { state_->clearSelection(); };
@@ -152,10 +161,17 @@ QWidget* Desktop::buildHostPanel() {
   auto* column = new QWidget();
   auto* rows = new QVBoxLayout(column);
   rows->setContentsMargins(0, 0, 0, 0);
-  if (QWidget* access = widgets_.hostAccessPanel()) rows->addWidget(access);
+  // Borrowed widgets come back hidden from their last page: shown again here.
+  if (QWidget* access = widgets_.hostAccessPanel()) {
+    rows->addWidget(access);
+    access->show();
+  }
   if (share_.startupConfigured())
     rows->addWidget(new QLabel(QStringLiteral("启动时自动共享主显示器"), column));
-  if (QWidget* button = widgets_.shareButton()) rows->addWidget(button);
+  if (QWidget* button = widgets_.shareButton()) {
+    rows->addWidget(button);
+    button->show();
+  }
   if (share_.shareRunning()) {
     rows->addSpacing(12);
     if (share_.emergencyStopApplies()) {
@@ -200,11 +216,15 @@ QWidget* Desktop::buildBar() {
     connect(full, &QToolButton::clicked, this, [] { toggleFullscreen(); });
     row->addWidget(full);
   }
-  if (QWidget* transfer = widgets_.barTransferButton()) row->addWidget(transfer);
+  if (QWidget* transfer = widgets_.barTransferButton()) {
+    row->addWidget(transfer);
+    transfer->show();
+  }
   const bool running = share_.shareRunning();
   auto* shareButton = tool(
       running ? QStyle::SP_DriveNetIcon : QStyle::SP_DesktopIcon,
       running ? QStringLiteral("管理共享 · ") + share_.shareMode() : QStringLiteral("共享本机"));
+  shareButton->setEnabled(!share_.optionsLoading());
   connect(shareButton, &QToolButton::clicked, this, [this] { share_.share(); });
   row->addWidget(shareButton);
   if (compact) {
@@ -225,14 +245,15 @@ void Desktop::showViewing() {
   builtFullscreen_ = fullscreen();
   releaseBorrowed();
   if (builtViewing_ && page_ != nullptr && viewer_) {
-    delete bar_;
+    retire(bar_);
     if (!builtFullscreen_) {
       bar_ = buildBar();
       static_cast<QVBoxLayout*>(page_->layout())->insertWidget(0, bar_);
     }
     return;
   }
-  delete page_;
+  retire(page_);
+  home_ = nullptr;
   builtViewing_ = true;
   page_ = new QWidget(this);
   page_->setStyleSheet(QStringLiteral("background: #0b131e;"));
@@ -249,6 +270,7 @@ void Desktop::showViewing() {
       viewer::detail::ViewerHooks{.desktop = &shellDesktopCalls(), .clipboard = clipboard});
   auto* screenStatePtr = screenState.get();
   viewer_ = new viewer::OrvixViewer(std::move(screenState), shellDesktopCalls(), page_);
+  viewer_->setLogo(new OrvixLogo(36));
   connect(viewer_, &viewer::OrvixViewer::aboutRequested, this, [this] { showOrvixAbout(this); });
   column->addWidget(viewer_, 1);
   layout()->addWidget(page_);
@@ -257,7 +279,11 @@ void Desktop::showViewing() {
 }
 
 Desktop* desktopShell(QWidget* parent) {
-  return new Desktop(noShareSide(), noShareWidgets(), parent);
+  return new Desktop(
+      [](Desktop& screen) {
+        return std::make_unique<AppSharing>(screen, sharing::libraryEntries());
+      },
+      parent);
 }
 
 }  // namespace home

@@ -3,12 +3,14 @@
 // and gone in full screen, above a new OrvixViewer for each connection). It shows the
 // state's notices at the bottom of the window and opens the login dialog for it.
 //
-// The sharing side's widgets come from a ShareWidgets (the do-nothing one shows none);
+// The sharing side (its state, its widgets) is a SharePart that the screen makes and owns;
 // the widgets it hands over stay its own: the page borrows them while it shows them.
 // UI thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -24,16 +26,31 @@ class QTimer;
 
 namespace home {
 
-// The sharing side's widgets for the home page and the viewing bar; none by default.
+// The sharing side's widgets for the home page and the viewing bar; each stays the
+// sharing side's own, and the root screen borrows it while a page shows it.
 class ShareWidgets {
  public:
   virtual ~ShareWidgets() = default;
-  virtual QWidget* hostAccessPanel() { return nullptr; }    // HostAccess
-  virtual QWidget* shareButton() { return nullptr; }        // the home page's share button
-  virtual QWidget* transferButton() { return nullptr; }     // labelled file-transfer button
-  virtual QWidget* barTransferButton() { return nullptr; }  // its icon form, for the bar
+  virtual QWidget* hostAccessPanel() = 0;    // HostAccess
+  virtual QWidget* shareButton() = 0;        // the home page's share button
+  virtual QWidget* transferButton() = 0;     // labelled file-transfer button
+  virtual QWidget* barTransferButton() = 0;  // its icon form, for the bar
 };
-ShareWidgets& noShareWidgets();
+
+class Desktop;
+
+// The sharing side of one root screen with its widgets, owned by that screen and made by
+// it (SharePartFactory) before its state exists; it may keep the screen but must not use
+// its state before stateReady().
+class SharePart {
+ public:
+  virtual ~SharePart() = default;
+  virtual ShareSide& side() = 0;
+  virtual ShareWidgets& widgets() = 0;
+  // The screen's state exists and is about to start.
+  virtual void stateReady() = 0;
+};
+using SharePartFactory = std::function<std::unique_ptr<SharePart>(Desktop& screen)>;
 
 class Desktop : public QWidget, public DesktopUi {
   Q_OBJECT
@@ -42,8 +59,7 @@ class Desktop : public QWidget, public DesktopUi {
   static constexpr int kCompactBar = 530;
   static constexpr int kNoticeMs = 4000;
 
-  explicit Desktop(ShareSide& share = noShareSide(), ShareWidgets& widgets = noShareWidgets(),
-                   QWidget* parent = nullptr);
+  explicit Desktop(const SharePartFactory& sharing, QWidget* parent = nullptr);
   ~Desktop() override;
 
   DesktopState& state() { return *state_; }
@@ -68,11 +84,15 @@ class Desktop : public QWidget, public DesktopUi {
   QWidget* buildHostPanel();
   // Takes the sharing side's widgets back out of the pages before a page goes.
   void releaseBorrowed();
+  // Hides a page or bar and deletes it once the current event is handled.
+  void retire(QWidget* widget);
 
+  std::unique_ptr<SharePart> sharing_;  // first in, last out: the state uses it
   ShareSide& share_;
   ShareWidgets& widgets_;
   std::unique_ptr<DesktopState> state_;
   QWidget* page_ = nullptr;
+  std::vector<QPointer<QWidget>> retired_;  // pages and bars waiting for deletion
   QPointer<ConnectionHome> home_;
   QPointer<viewer::OrvixViewer> viewer_;
   QPointer<QWidget> bar_;
@@ -84,7 +104,8 @@ class Desktop : public QWidget, public DesktopUi {
   bool builtFullscreen_ = false;
 };
 
-// The application's root screen (carries the viewer screen for viewing).
+// The application's root screen (carries the viewer screen for viewing), sharing through
+// the host library beside the executable.
 Desktop* desktopShell(QWidget* parent = nullptr);
 
 }  // namespace home

@@ -1,8 +1,11 @@
-# orvix_home_ui: the root screen, home page, login dialog's host and About screen widgets,
-# with their assets (logo, the font's licence, the licences of the linked libraries).
-orvix_library(orvix_home_ui connection_home.cpp orvix_about.cpp desktop.cpp main_app.cpp)
+# orvix_home_ui: the root screen with its sharing side, home page, login dialog's host and
+# About screen widgets, with their assets (logo, the font's licence, the licences of the
+# linked libraries).
+orvix_library(orvix_home_ui
+  connection_home.cpp orvix_about.cpp desktop.cpp main_app.cpp app_sharing.cpp)
 target_link_libraries(orvix_home_ui
-  PUBLIC orvix_home_root orvix_home_login_ui orvix_viewer_ui Qt6::Widgets)
+  PUBLIC orvix_home_root orvix_home_share orvix_home_login_ui orvix_viewer_ui
+    orvix_sharing_ui orvix_sharing_settings_ui orvix_sharing_transfer_ui Qt6::Widgets)
 
 # The licence texts of Qt and of every library the application links, as Debian ships
 # them, gathered into the bundle at configure time (one resource per package).

@@ -53,6 +53,8 @@ QWidget* OrvixViewer::imageArea() const { return image_; }
 QWidget* OrvixViewer::topBar() const { return bar_; }
 QWidget* OrvixViewer::footer() const { return footer_; }
 
+void OrvixViewer::setLogo(QWidget* logo) { bar_->setLogo(logo); }
+
 void OrvixViewer::rebuild() {
   desktop_.setRemoteKeyboard(state_->input().composing());
   bar_->setVisible(!fullscreen_);

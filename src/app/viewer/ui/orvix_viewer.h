@@ -43,6 +43,9 @@ class OrvixViewer : public QWidget {
   QWidget* imageArea() const;
   QWidget* topBar() const;
   QWidget* footer() const;
+  // The application's logo for the top bar (shown when the bar is not compact); the
+  // screen takes it over. Without one the bar starts with the product name.
+  void setLogo(QWidget* logo);
 
  signals:
   // The footer's info button: the About screen.

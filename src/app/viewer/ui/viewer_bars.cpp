@@ -135,10 +135,19 @@ ViewerTopBar::ViewerTopBar(detail::OrvixViewerState& state, QWidget* parent)
   row->addWidget(pause_);
 }
 
+void ViewerTopBar::setLogo(QWidget* logo) {
+  delete logo_;
+  logo_ = logo;
+  if (logo_ == nullptr) return;
+  static_cast<QHBoxLayout*>(layout())->insertWidget(0, logo_);
+  render(width());
+}
+
 void ViewerTopBar::render(int width) {
   const TopBar bar = topBar(state_.barFacts(width));
   setFixedHeight(bar.height);
 
+  if (logo_ != nullptr) logo_->setVisible(bar.brandShown);
   product_->setVisible(bar.brandShown);
   divider_->setVisible(bar.brandShown);
   title_->setVisible(bar.brandShown);

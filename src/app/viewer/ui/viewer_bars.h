@@ -36,6 +36,9 @@ class ViewerTopBar : public QWidget {
  public:
   ViewerTopBar(detail::OrvixViewerState& state, QWidget* parent = nullptr);
   void render(int width);
+  // The application's logo, first in the bar while the brand shows; the bar takes it over
+  // (a later logo replaces it).
+  void setLogo(QWidget* logo);
 
  signals:
   // A button that acts on the remote side was used: the image area takes the focus back.
@@ -45,6 +48,7 @@ class ViewerTopBar : public QWidget {
   void fillResolutionMenu();
 
   detail::OrvixViewerState& state_;
+  QWidget* logo_ = nullptr;
   QLabel* product_ = nullptr;
   QFrame* divider_ = nullptr;
   QLabel* title_ = nullptr;

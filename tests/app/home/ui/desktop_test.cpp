@@ -12,6 +12,7 @@
 #include "app/home/local_data.h"
 #include "app/home/shell_native.h"
 #include "app/home/ui/main_app.h"
+#include "app/home/ui/orvix_about.h"
 #include "app/net/endpoint.h"
 
 namespace {
@@ -19,7 +20,8 @@ namespace {
 TEST(DesktopWidget, HomeThenViewerThenHome) {
   hometest::LocalData data;
   connection::setEndpoint({});
-  home::Desktop desktop;
+  std::unique_ptr<home::Desktop> root(home::desktopShell());
+  home::Desktop& desktop = *root;
   desktop.resize(900, 600);
   desktop.show();
   ASSERT_TRUE(desktop.homePage());
@@ -33,10 +35,23 @@ TEST(DesktopWidget, HomeThenViewerThenHome) {
   ASSERT_TRUE(desktop.viewerScreen());
   ASSERT_TRUE(desktop.viewingBar());
   EXPECT_FALSE(desktop.homePage());
+  // The viewer's top bar starts with the application logo at 36 unless it is compact.
+  desktop.resize(1200, 600);
+  QApplication::processEvents();
+  QWidget* top = desktop.viewerScreen()->topBar();
+  const auto* logo = top->findChild<home::OrvixLogo*>();
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ(logo->size(), QSize(36, 36));
+  EXPECT_TRUE(logo->isVisibleTo(top));
+  desktop.resize(500, 600);
+  QApplication::processEvents();
+  EXPECT_FALSE(logo->isVisibleTo(top));
   desktop.state().disconnectView();
   EXPECT_TRUE(desktop.homePage());
   EXPECT_FALSE(desktop.viewerScreen());
   EXPECT_TRUE(connection::endpoint().isEmpty());
+  root.reset();
+  QTest::qWait(100);  // the closed viewer's pending socket waits end on the event loop
 }
 
 TEST(DesktopWidget, TheLibraryExportsItsEntryAlone) {

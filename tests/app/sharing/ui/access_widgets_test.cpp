@@ -29,7 +29,7 @@ TEST(AccessDialogWidget, GeneratesShowsExpiresAndClosesWithTheShare) {
   int status = 0;
   AccessDialogInputs in;
   in.deviceId = "123456789";
-  in.generate = [](std::uint32_t) -> result::Result<Json, ShareFault> { return kIssued; };
+  in.generate = [](std::uint32_t) -> result::Result<Json, HostFailure> { return kIssued; };
   in.relayStatus = [&status] { return status; };
   AccessDialog dialog(std::move(in), clock);
   dialog.show();
