@@ -32,8 +32,18 @@ QPushButton[filled="true"], QPushButton[outlined="true"] {
 QPushButton[filled="true"] { background: #1f6feb; color: #ffffff; border: none; }
 QPushButton[outlined="true"] { background: #ffffff; color: #1f6feb; border: 1px solid #9db8e8; }
 QFrame[card="true"] { border: 1px solid #dfe3e8; border-radius: 12px; background: #f7f9fc; }
-home--ConnectionHome QLabel, home--ConnectionHome QToolButton, home--ConnectionHome QCheckBox,
-home--ConnectionHome QRadioButton, home--ConnectionHome QPushButton { color: #1b1f24; }
+home--ConnectionHome QLabel, home--ConnectionHome QCheckBox, home--ConnectionHome QRadioButton {
+  color: #1b1f24; }
+home--ConnectionHome QPushButton, home--ConnectionHome QToolButton {
+  background: #f3f5f8; color: #1b1f24; border: 1px solid #c9d1d9; border-radius: 8px;
+  padding: 4px 10px; }
+home--ConnectionHome QPushButton:hover, home--ConnectionHome QToolButton:hover {
+  background: #e8edf3; }
+home--ConnectionHome QPushButton:disabled, home--ConnectionHome QToolButton:disabled {
+  color: #8c959f; }
+home--ConnectionHome QCheckBox::indicator {
+  width: 14px; height: 14px; border: 1px solid #8c959f; border-radius: 3px; background: #ffffff; }
+home--ConnectionHome QCheckBox::indicator:checked { background: #1f6feb; border-color: #1f6feb; }
 home--ConnectionHome QLineEdit {
   background: #ffffff; color: #1b1f24; border: 1px solid #c9d1d9; border-radius: 8px; padding: 6px; }
 home--ConnectionHome QLineEdit:focus { border: 1px solid #1f6feb; }
