@@ -1,5 +1,7 @@
 #include "app/home/ui/orvix_about.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
@@ -28,7 +30,8 @@ QLabel* label(const QString& text, QWidget* parent, double scale = 1.0, bool bol
 }
 
 QString fullVersion() {
-  return QLatin1String(kVersion) + QStringLiteral(" (") + QLatin1String(kBuild) + QLatin1Char(')');
+  return QString::fromUtf8(kVersion) + QStringLiteral(" (") + QString::fromUtf8(kBuild) +
+         QLatin1Char(')');
 }
 
 }  // namespace
@@ -54,9 +57,11 @@ AboutDialog::AboutDialog(QWidget* parent, ClipboardWriter writer)
     : QDialog(parent), writer_(std::move(writer)) {
   setWindowTitle(QStringLiteral("关于 Velmora"));
   setModal(true);
-  setMaximumWidth(448);
+  setMaximumWidth(kMaxWidth);
+  // Style sheets do not pass colours on: every widget of the dialog takes the light ones.
   setStyleSheet(QStringLiteral(
-      "QDialog { background: #ffffff; color: #1b1f24; border-radius: 16px; }"
+      "home--AboutDialog, home--AboutDialog QWidget { background: #ffffff; color: #1b1f24; }"
+      "home--AboutDialog QPushButton[flat=\"true\"] { color: #1f6feb; border: none; }"
       "QPushButton[filled=\"true\"] { background: #1f6feb; color: #ffffff; border: none;"
       " border-radius: 9px; min-height: 40px; padding: 0 14px; }"));
   QFont font = this->font();
@@ -85,8 +90,8 @@ AboutDialog::AboutDialog(QWidget* parent, ClipboardWriter writer)
   column->addWidget(label(QStringLiteral("远程桌面与 AI 自动化"), body), 0, Qt::AlignHCenter);
 
   auto* facts = new QGridLayout();
-  const QString values[3][2] = {{QStringLiteral("版本"), QLatin1String(kVersion)},
-                                {QStringLiteral("构建号"), QLatin1String(kBuild)},
+  const QString values[3][2] = {{QStringLiteral("版本"), QString::fromUtf8(kVersion)},
+                                {QStringLiteral("构建号"), QString::fromUtf8(kBuild)},
                                 {QStringLiteral("平台"), platformName()}};
   for (int i = 0; i < 3; ++i) {
     facts->addWidget(label(values[i][0], body, 0.85, false, "#6e7781"), 0, i);
@@ -98,8 +103,8 @@ AboutDialog::AboutDialog(QWidget* parent, ClipboardWriter writer)
   line->setFrameShape(QFrame::HLine);
   column->addWidget(line);
   column->addWidget(label(QStringLiteral("开发公司"), body, 0.85, false, "#6e7781"));
-  column->addWidget(label(QLatin1String(kCompany), body));
-  column->addWidget(label(QLatin1String(kRights), body, 0.85));
+  column->addWidget(label(QString::fromUtf8(kCompany), body));
+  column->addWidget(label(QString::fromUtf8(kRights), body, 0.85));
 
   auto* buttons = new QHBoxLayout();
   auto* licenses = new QPushButton(QStringLiteral("开源许可"), body);
@@ -118,6 +123,10 @@ AboutDialog::AboutDialog(QWidget* parent, ClipboardWriter writer)
   scroll->setWidget(body);
   outer->addWidget(scroll);
   render();
+  // As tall as its content, within the window it opens over; it scrolls when that is short.
+  const int wanted = body->sizeHint().height() + 2 * outer->contentsMargins().top();
+  const QWidget* window = parent != nullptr ? parent->window() : nullptr;
+  resize(kMaxWidth, window != nullptr ? std::min(wanted, window->height()) : wanted);
 }
 
 void AboutDialog::copyVersion() {
@@ -137,7 +146,7 @@ LicensePage::LicensePage(QWidget* parent) : QDialog(parent) {
   auto* column = new QVBoxLayout(this);
   column->addWidget(label(QStringLiteral("Velmora"), this, 1.6, true));
   column->addWidget(label(fullVersion(), this));
-  column->addWidget(label(QLatin1String(kLegalNotice), this, 0.9));
+  column->addWidget(label(QString::fromUtf8(kLegalNotice), this, 0.9));
   auto* row = new QHBoxLayout();
   auto* names = new QListWidget(this);
   names->setAccessibleName(QStringLiteral("开源许可"));

@@ -31,6 +31,8 @@ class AboutDialog : public QDialog {
   Q_OBJECT
 
  public:
+  static constexpr int kMaxWidth = 448;
+
   explicit AboutDialog(QWidget* parent = nullptr, ClipboardWriter writer = writeSystemClipboard);
   QPushButton* copyButton() const { return copy_; }
   const AboutCopyLabel& copyLabel() const { return label_; }
