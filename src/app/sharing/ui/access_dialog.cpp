@@ -11,6 +11,7 @@
 
 #include "app/sharing/access_text.h"
 #include "app/sharing/ui/access_rows.h"
+#include "app/sharing/ui/dialog_fit.h"
 
 namespace sharing {
 namespace {
@@ -46,6 +47,7 @@ AccessDialog::AccessDialog(AccessDialogInputs inputs, viewer::ViewerClock& clock
   body->setFixedWidth(410);
   column_ = new QVBoxLayout(body);
   scroll->setWidget(body);
+  fitToContent(*this, *scroll);
   outer->addWidget(scroll, 1);
 
   auto* buttons = new QHBoxLayout;

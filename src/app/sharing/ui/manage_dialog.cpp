@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/sharing/ui/dialog_fit.h"
+
 namespace sharing::ui {
 
 QPushButton* accessButton(ManageSession& session, QWidget* parent) {
@@ -81,6 +83,7 @@ ManageDialog::ManageDialog(ManageSession& session, QWidget* parent)
   actions->addWidget(stop);
   column->addLayout(actions);
   scroll->setWidget(content);
+  fitToContent(*this, *scroll);
   outer->addWidget(scroll);
 }
 

@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/sharing/ui/dialog_fit.h"
+
 namespace sharing::ui {
 
 MessageDialog::MessageDialog(const QString& title, const QString& text, const QString& cancelText,
@@ -26,6 +28,7 @@ MessageDialog::MessageDialog(const QString& title, const QString& text, const QS
   auto* scroll = new QScrollArea(this);
   scroll->setWidget(body);
   scroll->setWidgetResizable(true);
+  fitToContent(*this, *scroll);
   scroll->setFrameShape(QFrame::NoFrame);
   layout->addWidget(scroll);
 

@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/sharing/ui/dialog_fit.h"
+
 namespace sharing::ui {
 
 namespace {
@@ -229,6 +231,7 @@ void ShareDialog::render() {
   // The old content goes once its own events are done.
   if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
   scroll_->setWidget(content);
+  fitToContent(*this, *scroll_);
 }
 
 }  // namespace sharing::ui

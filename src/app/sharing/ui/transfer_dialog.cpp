@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/sharing/ui/dialog_fit.h"
 #include "app/sharing/ui/transfer_local_path_dialog.h"
 
 namespace sharing {
@@ -90,6 +91,7 @@ Transfer::Transfer(FileRequest request, viewer::ViewerClock& clock, QWidget* par
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   auto* scroll = new QScrollArea(this);
+  scroll_ = scroll;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -140,6 +142,10 @@ void Transfer::render() {
   notice_->setText(state_->notice());
   notice_->setVisible(!state_->notice().isEmpty());
   action_->setText(state_->actionText());
+  if (!sameShape(shownItems_, lastFitted_)) {  // a new shape of items: a new size
+    fitToContent(*this, *scroll_);
+    lastFitted_ = shownItems_;
+  }
 }
 
 void Transfer::rebuild(const std::vector<Item>& items) {

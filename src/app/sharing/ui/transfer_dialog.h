@@ -21,6 +21,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace sharing {
@@ -53,11 +54,13 @@ class Transfer : public QDialog {
   std::unique_ptr<TransferState> state_;
   LocalPathState::Lister lister_;
   std::string pickerStart_;
+  QScrollArea* scroll_ = nullptr;
   QWidget* column_ = nullptr;
   QVBoxLayout* items_ = nullptr;
   std::vector<TransferItem> shownItems_;
-  std::vector<QWidget*> widgets_;  // one per shown item
-  QLineEdit* invite_ = nullptr;    // the invitation field while it is shown
+  std::vector<TransferItem> lastFitted_;  // the items the size was last fitted to
+  std::vector<QWidget*> widgets_;         // one per shown item
+  QLineEdit* invite_ = nullptr;           // the invitation field while it is shown
   QLabel* notice_ = nullptr;
   QPushButton* action_ = nullptr;
 };
