@@ -30,7 +30,7 @@ QPalette darkPalette() {
   QPalette p;
   p.setColor(QPalette::Window, QColor(0x11, 0x1a, 0x24));
   p.setColor(QPalette::WindowText, QColor(0xe6, 0xed, 0xf3));
-  p.setColor(QPalette::Base, QColor(0x0b, 0x13, 0x1e));
+  p.setColor(QPalette::Base, QColor(0x1b, 0x26, 0x33));
   p.setColor(QPalette::AlternateBase, QColor(0x16, 0x21, 0x2e));
   p.setColor(QPalette::Text, QColor(0xe6, 0xed, 0xf3));
   p.setColor(QPalette::Button, QColor(0x1c, 0x28, 0x36));
@@ -40,6 +40,12 @@ QPalette darkPalette() {
   p.setColor(QPalette::ToolTipBase, QColor(0x1c, 0x28, 0x36));
   p.setColor(QPalette::ToolTipText, QColor(0xe6, 0xed, 0xf3));
   p.setColor(QPalette::PlaceholderText, QColor(0x8b, 0x94, 0x9e));
+  // The frames of fields, check boxes and radio buttons, visible on the dark surfaces.
+  p.setColor(QPalette::Light, QColor(0x4a, 0x57, 0x68));
+  p.setColor(QPalette::Midlight, QColor(0x3a, 0x47, 0x56));
+  p.setColor(QPalette::Mid, QColor(0x5c, 0x6a, 0x7c));
+  p.setColor(QPalette::Dark, QColor(0x6e, 0x7c, 0x8e));
+  p.setColor(QPalette::Shadow, QColor(0x05, 0x08, 0x0c));
   return p;
 }
 
