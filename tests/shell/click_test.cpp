@@ -1,0 +1,261 @@
+// The program end to end with control: started from the built program folder under a
+// private Xvfb with ORVIX_URL at a synthetic sharing PC over TLS that grants input, its
+// picture on the screen; "启用控制" in the top bar and then a click on the picture, both
+// through XTEST, reach the PC as a "click" entry at the remote pixel under the pointer;
+// "退出 Velmora" ends the program with 0.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/temp_folder.h"
+#include "host/xvfb_server.h"
+#include "shell/x_session.h"
+#include "standin/share_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shelltest::Colour;
+using shelltest::Shot;
+
+constexpr std::uint32_t kWidth = 640;  // of the shared picture
+constexpr std::uint32_t kHeight = 400;
+
+// A box on the root window, [left, right) × [top, bottom).
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+};
+
+// Where pixels of the four colours are inside `within`: the picture as it is drawn.
+std::optional<Box> pictureBox(const Shot& shot, const Box& within,
+                              const std::array<Colour, 4>& colours) {
+  std::optional<Box> box;
+  for (int y = std::max(within.top, 0); y < std::min(within.bottom, shot.height); ++y) {
+    for (int x = std::max(within.left, 0); x < std::min(within.right, shot.width); ++x) {
+      const Colour px = shot.at(x, y);
+      if (std::none_of(colours.begin(), colours.end(),
+                       [&px](const Colour& c) { return shelltest::near(px, c); })) {
+        continue;
+      }
+      if (!box) box = Box{x, y, x + 1, y + 1};
+      box->left = std::min(box->left, x);
+      box->top = std::min(box->top, y);
+      box->right = std::max(box->right, x + 1);
+      box->bottom = std::max(box->bottom, y + 1);
+    }
+  }
+  return box;
+}
+
+bool ink(const Shot& shot, int x, int y, const Colour& background) {
+  return !shelltest::near(shot.at(x, y), background, 40);
+}
+
+// The viewer's top bar: of the bands of rows above the picture that hold ink (pixels far
+// from the bar's background), split by blank rows, the one nearest the picture.
+std::optional<Box> barAbove(const Shot& shot, const Box& window, const Box& picture,
+                            const Colour& background) {
+  std::optional<Box> bar;
+  int blank = 0;
+  for (int y = picture.top - 1; y >= window.top; --y) {
+    bool any = false;
+    for (int x = window.left; x < window.right && !any; ++x) any = ink(shot, x, y, background);
+    if (!any) {
+      if (bar && ++blank >= 4) break;
+      continue;
+    }
+    blank = 0;
+    if (!bar) bar = Box{window.left, y, window.right, y + 1};
+    bar->top = y;
+  }
+  return bar;
+}
+
+// Runs of columns in `band` that hold ink, split where at least `gap` columns hold none:
+// the bar's items.
+std::vector<Box> inkRuns(const Shot& shot, const Box& band, const Colour& background, int gap) {
+  std::vector<Box> runs;
+  int blank = gap;
+  for (int x = band.left; x < band.right; ++x) {
+    bool any = false;
+    for (int y = band.top; y < band.bottom && !any; ++y) any = ink(shot, x, y, background);
+    if (!any) {
+      ++blank;
+      continue;
+    }
+    if (blank >= gap || runs.empty()) {
+      runs.push_back(Box{x, band.top, x + 1, band.bottom});
+    } else {
+      runs.back().right = x + 1;
+    }
+    blank = 0;
+  }
+  return runs;
+}
+
+// The top bar's control button: the first item after the widest empty stretch of the bar
+// (the title's room, which ends where the controls begin).
+std::optional<Box> controlButton(const std::vector<Box>& runs) {
+  std::optional<Box> found;
+  int widest = 0;
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    const int space = runs[i].left - runs[i - 1].right;
+    if (space > widest) {
+      widest = space;
+      found = runs[i];
+    }
+  }
+  return found;
+}
+
+bool changed(const Shot& before, const Shot& now, const Box& box) {
+  for (int y = box.top; y < box.bottom; ++y) {
+    for (int x = box.left; x < box.right; ++x) {
+      if (!shelltest::near(before.at(x, y), now.at(x, y))) return true;
+    }
+  }
+  return false;
+}
+
+// The "click" entries that frame requests have carried so far.
+std::vector<nlohmann::json> clicks(const standin::ShareHost& host) {
+  std::vector<nlohmann::json> found;
+  for (const std::string& line : host.requests(standin::ShareChannel::tls)) {
+    const nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
+    if (!request.is_object() || !request.contains("input")) continue;
+    for (const nlohmann::json& entry : request["input"]) {
+      if (entry.value("kind", "") == "click") found.push_back(entry);
+    }
+  }
+  return found;
+}
+
+// Waits until `done` holds, polling, at most `limit`; whether it holds.
+template <typename Done>
+bool waitFor(Done done, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+TEST(ClickTest, AClickOnThePictureReachesTheHostAtItsRemotePixel) {
+  const fs::path program = fs::path(VELMORA_FOLDER) / "Velmora";
+  if (!fs::exists(fs::path(VELMORA_FOLDER) / "data" / "app.so")) {
+    GTEST_SKIP() << "the program folder has no data/app.so";
+  }
+  const std::array<Colour, 4>& colours = shelltest::kQuarterColours;
+  std::unique_ptr<standin::ShareHost> host = standin::ShareHost::start(
+      {.width = kWidth, .height = kHeight, .side_data = {{"control", true}, {"desktop", true}}});
+  ASSERT_NE(host, nullptr);
+  host->set_picture(shelltest::quarters(colours, kWidth, kHeight));
+
+  hosttest::XvfbServer xvfb("1280x900x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  hosttest::TempFolder home;
+  std::vector<std::string> env = shelltest::privateHome(home.path());
+  env.push_back("ORVIX_URL=" + host->tls_endpoint());
+  env.push_back("LSAN_OPTIONS=suppressions=" VELMORA_LSAN_SUPPRESSIONS);
+  const pid_t pid = shelltest::startProgram(program.string(), {}, xvfb.display(), env);
+  ASSERT_GT(pid, 0);
+  xcb_connection_t* c = xcb_connect(xvfb.display().c_str(), nullptr);
+  ASSERT_EQ(xcb_connection_has_error(c), 0);
+  struct Ending {  // the program and the connection go however the test ends
+    pid_t pid;
+    xcb_connection_t* c;
+    ~Ending() {
+      if (pid > 0) shelltest::stopProgram(pid);
+      xcb_disconnect(c);
+    }
+  } ending{pid, c};
+
+  // The picture, drawn whole in the window.
+  std::optional<shelltest::XWindow> window;
+  Shot shot;
+  std::optional<Box> picture;
+  const bool shown = waitFor(
+      [&] {
+        window = shelltest::findVelmora(c);
+        if (!window) return false;
+        shot = shelltest::grab(c);
+        picture = pictureBox(
+            shot, Box{window->x, window->y, window->x + window->width, window->y + window->height},
+            colours);
+        if (!picture || picture->width() < 400 || picture->height() < 250) return false;
+        const std::array<shelltest::Spot, 4> spots = shelltest::findColours(shot, colours);
+        return std::all_of(spots.begin(), spots.end(),
+                           [](const shelltest::Spot& s) { return s.count >= 5000; });
+      },
+      std::chrono::seconds(30));
+  ASSERT_TRUE(shown) << "the host's picture never showed in the window";
+  // The drawn picture keeps the remote aspect ratio (within a pixel of rounding).
+  EXPECT_NEAR(picture->width() * static_cast<double>(kHeight) / kWidth, picture->height(), 1.5);
+
+  // "启用控制" in the viewer's top bar, the band of items just above the picture (the
+  // background taken in the bar's left margin).
+  const Box inside{window->x, window->y, window->x + window->width, window->y + window->height};
+  const Colour background = shot.at(inside.left + 2, picture->top - 2);
+  const std::optional<Box> bar = barAbove(shot, inside, *picture, background);
+  ASSERT_TRUE(bar.has_value());
+  const std::optional<Box> button = controlButton(inkRuns(shot, *bar, background, 12));
+  ASSERT_TRUE(button.has_value());
+  shelltest::click(c, 1, static_cast<std::int16_t>((button->left + button->right) / 2),
+                   static_cast<std::int16_t>((bar->top + bar->bottom) / 2));
+  const Shot before = shot;
+  ASSERT_TRUE(waitFor([&] { return changed(before, shelltest::grab(c), *button); },
+                      std::chrono::seconds(10)))
+      << "the control button did not change";
+
+  // A click at 30 % across and 70 % down the drawn picture: the remote pixel under it is
+  // the point's offset in the picture scaled to the remote size.
+  const int x = picture->left + picture->width() * 3 / 10;
+  const int y = picture->top + picture->height() * 7 / 10;
+  const double remoteX = (x - picture->left) * static_cast<double>(kWidth) / picture->width();
+  const double remoteY = (y - picture->top) * static_cast<double>(kHeight) / picture->height();
+  shelltest::click(c, 1, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  ASSERT_TRUE(waitFor([&] { return !clicks(*host).empty(); }, std::chrono::seconds(10)))
+      << "no click entry reached the host";
+  const std::vector<nlohmann::json> entries = clicks(*host);
+  ASSERT_EQ(entries.size(), 1u) << entries.back().dump();
+  const nlohmann::json& entry = entries.front();
+  EXPECT_EQ(entry.value("button", ""), "left") << entry.dump();
+  EXPECT_EQ(entry.value("count", 0), 1) << entry.dump();
+  ASSERT_TRUE(entry.contains("x") && entry["x"].is_number_integer()) << entry.dump();
+  ASSERT_TRUE(entry.contains("y") && entry["y"].is_number_integer()) << entry.dump();
+  EXPECT_LE(std::abs(entry["x"].get<double>() - remoteX), 1.0) << entry.dump() << " " << remoteX;
+  EXPECT_LE(std::abs(entry["y"].get<double>() - remoteY), 1.0) << entry.dump() << " " << remoteY;
+
+  // "退出 Velmora" from the window's own menu on the bar's empty stretch ends it with 0.
+  const auto barX = static_cast<std::int16_t>(button->left - 120);
+  const auto barY = static_cast<std::int16_t>((bar->top + bar->bottom) / 2);
+  const Shot withoutMenu = shelltest::grab(c);
+  shelltest::click(c, 3, barX, barY);
+  const Box menu{barX + 8, barY + 4, barX + 120, barY + 24};
+  ASSERT_TRUE(waitFor([&] { return changed(withoutMenu, shelltest::grab(c), menu); },
+                      std::chrono::seconds(10)))
+      << "no menu opened";
+  shelltest::click(c, 1, static_cast<std::int16_t>(barX + 40),
+                   static_cast<std::int16_t>(barY + 12));
+  const int code = shelltest::waitForExit(pid, std::chrono::seconds(10));
+  ending.pid = -1;
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(host->violations().empty()) << host->violations().front();
+}
+
+}  // namespace
