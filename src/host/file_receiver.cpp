@@ -5,7 +5,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,6 +20,44 @@
 namespace host {
 
 namespace {
+
+// The cancel notices still on their way to senders. Each runs on a thread of its own so
+// that closing a receiver never waits for the network; the process waits for them (a few
+// seconds at most) at its end, so that none is cut off inside the TLS library while that
+// is being torn down.
+class CancelNotices {
+ public:
+  // Made on first use, after the TLS library: so it is destroyed before that library's
+  // own clean-up runs.
+  static CancelNotices& instance() {
+    static CancelNotices notices;
+    return notices;
+  }
+
+  void send(std::function<void()> notice) {
+    {
+      std::lock_guard lock(mutex_);
+      ++running_;
+    }
+    std::thread([this, notice = std::move(notice)]() mutable {
+      notice();
+      notice = nullptr;  // its dialer and secret go before the count drops
+      std::lock_guard lock(mutex_);
+      if (--running_ == 0) idle_.notify_all();
+    }).detach();
+  }
+
+  ~CancelNotices() {
+    std::unique_lock lock(mutex_);
+    idle_.wait_for(lock, std::chrono::seconds(5), [this] { return running_ == 0; });
+  }
+
+ private:
+  CancelNotices() = default;
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int running_ = 0;
+};
 
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
@@ -104,7 +144,8 @@ class Receiver final : public FileReceiver {
     // The sender learns of the cancel on a connection of its own, so that closing here
     // never waits for the network.
     if (tellSender) {
-      std::thread([dialer = dialer_, invite = invite_, session = session_]() mutable {
+      CancelNotices::instance().send([dialer = dialer_, invite = invite_,
+                                      session = session_]() mutable {
         if (auto link = dialer->dial(invite)) {
           WireReader reader(**link);
           if (writeLine(**link,
@@ -113,7 +154,7 @@ class Receiver final : public FileReceiver {
           }
         }
         OPENSSL_cleanse(invite.secret.data(), invite.secret.size());
-      }).detach();
+      });
     }
     OPENSSL_cleanse(invite_.secret.data(), invite_.secret.size());
   }
