@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/library_copy.h"
 #include "host/temp_folder.h"
 
 namespace {
@@ -27,11 +28,8 @@ using Entry = std::uint8_t* (*)(std::int32_t, std::uint8_t*, std::size_t);
 // it stays loaded for the life of the process, as the application keeps it.
 class LibraryCopy {
  public:
-  explicit LibraryCopy(const fs::path& folder) {
-    fs::create_directory(folder);
-    const fs::path path = folder / "liborvix_windows.so";
-    fs::copy_file(ORVIX_WINDOWS_PATH, path);
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  explicit LibraryCopy(const fs::path& folder)
+      : handle_(hosttest::loadLibraryCopy(ORVIX_WINDOWS_PATH, folder)) {
     if (handle_ != nullptr) entry_ = reinterpret_cast<Entry>(dlsym(handle_, "vl_file"));
   }
   Entry entry() const { return entry_; }

@@ -31,6 +31,7 @@
 #include "app/sharing/host_entries.h"
 #include "app/sharing/ui/transfer_dialog.h"
 #include "app/sharing/ui/transfer_local_path_dialog.h"
+#include "host/library_copy.h"
 #include "host/temp_folder.h"
 
 namespace {
@@ -41,17 +42,11 @@ using sharing::detail::Transfer;
 
 constexpr int kDeadlineMs = 30000;
 
-// One copy of the library, loaded from a folder of its own so that it keeps its own state;
-// only its request entries are reached here. It stays loaded for the life of the process,
-// as the application keeps it.
+// The entry table of one copy of the library; only its request entries are reached here.
 class LibraryCopy final : public sharing::HostEntries {
  public:
-  explicit LibraryCopy(const fs::path& folder) {
-    fs::create_directory(folder);
-    const fs::path path = folder / "liborvix_windows.so";
-    fs::copy_file(ORVIX_WINDOWS_PATH, path);
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  }
+  explicit LibraryCopy(const fs::path& folder)
+      : handle_(hosttest::loadLibraryCopy(ORVIX_WINDOWS_PATH, folder)) {}
 
   bool loaded() const { return handle_ != nullptr; }
 
