@@ -1,5 +1,7 @@
 #include "app/net/async_wait.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 
 namespace connection {
@@ -22,6 +24,11 @@ Waiter::Waiter(TimeLimit deadline, const CancelToken& token) : deadline_(deadlin
                                             [this] { wake(Woken::cancelled); }));
     connections_.push_back(QObject::connect(source, &QObject::destroyed, &context_,
                                             [this] { wake(Woken::cancelled); }));
+    // Kept after waking: an ending source resumes this wait at once, woken or not.
+    QObject::connect(source, &CancelSource::ended, &context_, [this] {
+      wake(Woken::cancelled);
+      resume();
+    });
   }
   if (deadline_) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - SteadyClock::now());
@@ -52,10 +59,20 @@ void Waiter::wake(Woken why) {
   for (const auto& connection : connections_) QObject::disconnect(connection);
   connections_.clear();
   if (!handle_) return;  // not suspended yet: await_ready sees it
-  // Resumed from the event loop, outside the emitting object's signal.
-  const std::coroutine_handle<> handle = handle_;
+  // Resumed from the event loop, outside the emitting object's signal; nothing when this
+  // wait has gone or was resumed by then.
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+      QCoreApplication::instance(),
+      [this, alive = QPointer<QObject>(&context_)] {
+        if (alive) resume();
+      },
+      Qt::QueuedConnection);
+}
+
+void Waiter::resume() {
+  if (!handle_) return;
+  const std::coroutine_handle<> handle = std::exchange(handle_, {});
+  handle.resume();  // may destroy this waiter
 }
 
 }  // namespace connection

@@ -7,7 +7,9 @@
 //
 // Cancellation is a connection generation: a CancelToken taken from a CancelSource stays
 // live until the source is cancelled (its generation moves on) or destroyed. Code that
-// awaits checks its token after every wait and stops when it is no longer live.
+// awaits checks its token after every wait and stops when it is no longer live. The one
+// exception to resuming from the event loop: CancelSource::end() resumes the waits on its
+// tokens inside that call, for an owner that closes or goes (its waits then end with it).
 #pragma once
 
 #include <chrono>
@@ -83,6 +85,8 @@ class Waiter {
  private:
   void watchDestroyed(QObject* object);
   void wake(Woken why);
+  // Resumes the suspended coroutine once (nothing when it is not suspended).
+  void resume();
 
   QObject context_;
   QTimer timer_;

@@ -103,7 +103,7 @@ QCoro::Task<Result<DecodedFrame>> OrvixTransport::read(std::optional<std::uint64
                                                        std::vector<InputEntry> entries) {
   QPointer<OrvixTransport> self(this);
   if (laneOpening_) {
-    Waiter waiter;
+    Waiter waiter({}, CancelToken(&cancel_));  // close ends it
     waiter.on(laneOpening_.data(), &CancelSource::cancelled);
     co_await waiter.wait();
     if (!self) co_return closedError();
@@ -355,6 +355,9 @@ void OrvixTransport::close() {
   closed_ = true;
   disconnect();
   reset();
+  // Every request and dial still waiting ends now, not on a later event-loop turn: a
+  // transport that goes (or a program that ends) leaves none of them suspended.
+  cancel_.end();
 }
 
 bool OrvixTransport::startAudio() { return binding_ ? binding_->startAudio() : false; }

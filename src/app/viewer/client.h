@@ -87,6 +87,8 @@ class OrvixTransport : public QObject {
   // Lane dropped, controlSeq cleared, binding reset; an open connection stays, a dial
   // still running is ended.
   void reset();
+  // For good (also on destruction): a read, lane send or dial still running has failed
+  // by the time this returns; none waits for an event-loop turn.
   void close();
   bool startAudio();
   void stopAudio();
@@ -172,6 +174,8 @@ class OrvixClient : public QObject {
   bool startAudio();
   void stopAudio() { transport_->stopAudio(); }
   void reset();
+  // For good (also on destruction): a next() or sendInput() still running has failed by
+  // the time this returns.
   void close();
 
   std::optional<std::uint64_t> seq() const { return seq_; }

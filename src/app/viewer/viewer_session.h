@@ -5,8 +5,9 @@
 //
 // Contract for every implementation: one next() at a time; a callback runs once, on the UI
 // event loop, possibly before next()/sendInput() returns; after close() or the session's
-// destruction a callback may never run. A failed next() has already reset the session, so
-// the caller only retries.
+// destruction a callback may never run, and close() may run the failure callback of a
+// request still in flight before it returns. A failed next() has already reset the
+// session, so the caller only retries.
 //
 // OrvixClientSession is the implementation over a real OrvixClient, which it owns.
 #pragma once

@@ -51,7 +51,6 @@ TEST(DesktopWidget, HomeThenViewerThenHome) {
   EXPECT_FALSE(desktop.viewerScreen());
   EXPECT_TRUE(connection::endpoint().isEmpty());
   root.reset();
-  QTest::qWait(100);  // the closed viewer's pending socket waits end on the event loop
 }
 
 TEST(DesktopWidget, TheLibraryExportsItsEntryAlone) {

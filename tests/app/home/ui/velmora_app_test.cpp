@@ -82,9 +82,6 @@ bool answer(const QString& title, const QString& text) {
 
 bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 2000); }
 
-// A closed viewer's pending socket waits end on the event loop: let them.
-void settle() { QTest::qWait(100); }
-
 constexpr const char* kRecord =
     R"({"ok":true,"port":21118,"autoPort":false,"fixed":false,"ips":["192.168.1.5"]})";
 
@@ -113,7 +110,6 @@ class VelmoraApp : public testing::Test {
   }
   ~VelmoraApp() override {
     root_.reset();
-    settle();
     EXPECT_EQ(host().liveReplies(), 0u) << "every reply is handed back";
     EXPECT_EQ(host().badFrees(), 0);
   }
