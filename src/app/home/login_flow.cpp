@@ -45,6 +45,7 @@ void LoginFlow::probe() {
   emit changed();
   QCoro::connect(connection::probeFingerprint(target_, options_), this,
                  [this](connection::Result<QString> result) {
+                   if (ending_) return;
                    if (result) {
                      fingerprint_ = result.value();
                    } else {
@@ -53,6 +54,11 @@ void LoginFlow::probe() {
                    busy_ = false;
                    emit changed();
                  });
+}
+
+LoginFlow::~LoginFlow() {
+  ending_ = true;
+  cancel_.end();
 }
 
 void LoginFlow::act(const QString& password) {
@@ -70,6 +76,7 @@ void LoginFlow::login(const QString& password) {
   emit changed();
   QCoro::connect(connection::passwordLogin(target_, *fingerprint_, password, options_), this,
                  [this](connection::Result<QString> result) {
+                   if (ending_) return;
                    if (result) {
                      busy_ = false;
                      emit finished(result.value());

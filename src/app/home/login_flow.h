@@ -46,6 +46,9 @@ class LoginFlow : public QObject {
 
   explicit LoginFlow(QString target, connection::DialOptions options = {},
                      QObject* parent = nullptr);
+  // Ends a probe or login under way at once (its waits resume and its coroutines finish
+  // here); their results are dropped.
+  ~LoginFlow() override;
 
   Facts facts() const;
   const QString& target() const { return target_; }
@@ -76,6 +79,7 @@ class LoginFlow : public QObject {
   QString target_;
   connection::DialOptions options_;
   connection::CancelSource cancel_;
+  bool ending_ = false;  // the flow goes: results that arrive now are dropped
   std::optional<QString> fingerprint_;
   std::optional<QString> error_;
   bool confirmed_ = false;

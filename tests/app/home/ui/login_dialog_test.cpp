@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <string>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +17,7 @@
 
 #include "app/net/connection_messages.h"
 #include "app/net/login_target.h"
+#include "app/net/test_hosts.h"
 #include "standin/share_host.h"
 
 namespace {
@@ -110,6 +115,25 @@ TEST(LoginDialog, AFailedProbeOffersARetryAndEscCloses) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_FALSE(dialog.invitation());
+}
+
+// A flow that goes while its probe waits for a host that never answers the handshake
+// ends the probe at once: nothing is left behind for a later event-loop turn (the
+// sanitizer build's leak check at exit sees any coroutine left over).
+TEST(LoginFlow, GoingWhileTheProbeWaitsLeavesNothing) {
+  std::atomic<bool> heard{false};
+  auto host = testhost::PlainHost::start([&](testhost::Conn& conn) {
+    if (!conn.readUntil(std::string("\x16\x03", 2))) return;
+    heard = true;
+    while (conn.readUntil("\n")) {
+    }
+  });
+  ASSERT_TRUE(host);
+  auto flow = std::make_unique<home::LoginFlow>(q("127.0.0.1:" + std::to_string(host->port())));
+  flow->probe();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heard.load(); }, 15000));
+  EXPECT_TRUE(flow->busy());
+  flow.reset();
 }
 
 TEST(LoginFlow, DeviceIdTitleAndGroups) {
