@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -169,9 +172,47 @@ LicensePage::LicensePage(QWidget* parent) : QDialog(parent) {
   column->addWidget(close, 0, Qt::AlignRight);
 }
 
+namespace {
+
+// Covers the window the About dialog opens over and closes the dialog when that window is
+// tapped, so a tap beside the dialog dismisses it. It draws nothing.
+class TapBeside final : public QWidget {
+ public:
+  TapBeside(QWidget& window, QDialog& dialog) : QWidget(&window), dialog_(dialog) {
+    setGeometry(window.rect());
+    window.installEventFilter(this);  // follows the window's size
+    raise();
+    show();
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { dialog_.reject(); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return false;
+  }
+
+ private:
+  QDialog& dialog_;
+};
+
+}  // namespace
+
 void showOrvixAbout(QWidget* context) {
   AboutDialog dialog(context);
-  dialog.exec();
+  QWidget* window = context != nullptr ? context->window() : nullptr;
+  if (window == nullptr) {
+    dialog.exec();
+    return;
+  }
+  // Modal for everything but the tap beside it: the window below is covered instead of
+  // blocked, so that tap can reach the cover and close the dialog.
+  TapBeside cover(*window, dialog);
+  dialog.setWindowModality(Qt::NonModal);
+  QEventLoop loop;
+  QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  dialog.show();
+  loop.exec();
 }
 
 }  // namespace home

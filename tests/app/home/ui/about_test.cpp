@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace {
 
@@ -33,6 +36,33 @@ TEST(About, CopyTextTwiceAndAFailingClipboard) {
     if (w->property("text").toString() == "复制失败，请重试") ++shown;
   }
   EXPECT_EQ(shown, 1) << "on the button and nowhere else";
+}
+
+TEST(About, ATapBesideTheDialogClosesIt) {
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  bool sawDialog = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (qobject_cast<home::AboutDialog*>(top) != nullptr && top->isVisible()) sawDialog = true;
+    }
+    // The window's topmost child at a corner, away from the dialog: the tap lands there.
+    QWidget* under = window.childAt(QPoint(5, 5));
+    if (under != nullptr) QTest::mouseClick(under, Qt::LeftButton, {}, QPoint(5, 5));
+  });
+  QTimer guard;  // a dialog that stays open ends the test instead of hanging it
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<QDialog*>(top)) d->accept();
+    }
+  });
+  guard.start(5000);
+  home::showOrvixAbout(&window);
+  EXPECT_TRUE(sawDialog);
+  EXPECT_TRUE(guard.isActive()) << "closed by the tap, not by the guard";
+  EXPECT_EQ(window.childAt(QPoint(5, 5)), nullptr) << "the cover went with the dialog";
 }
 
 TEST(About, TheFontLicenceIsReadOnlyWhenThePageOpens) {
