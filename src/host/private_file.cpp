@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "digest/digest.h"
+#include "posix_io/write_all.h"
 
 namespace host {
 
@@ -64,16 +65,6 @@ result::Result<int, FileError> openFolder(const std::string& folder) {
     default:
       return FileError::io;
   }
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // A fresh temporary file beside `name`: its descriptor and name.
@@ -178,7 +169,7 @@ result::Result<void, FileError> replacePrivateFile(const std::string& folder, st
   const std::string& temporary = created.value().second;
   // Mode 0600 whatever the umask; the rename makes the new content visible only once it
   // is on the disk, and the folder's sync makes the rename itself last.
-  const bool written = ::fchmod(file.get(), 0600) == 0 && writeAll(file.get(), bytes) &&
+  const bool written = ::fchmod(file.get(), 0600) == 0 && posix_io::write_all(file.get(), bytes) &&
                        ::fsync(file.get()) == 0 && file.close() &&
                        ::renameat(dir.get(), temporary.c_str(), dir.get(), target.c_str()) == 0;
   if (!written) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "posix_io/write_all.h"
 #include "standin/ai_host.h"
 
 namespace {
@@ -47,16 +48,6 @@ bool parse_args(std::span<char* const> args, standin::AiHostOptions& options) {
   return true;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // Blocks until standard input ends (or fails) or one of the signals in `signal_fd` arrives.
 void wait_for_end(int signal_fd) {
   char sink[4096];
@@ -82,7 +73,7 @@ int main(int argc, char** argv) {
   options.height = 800;
   const std::span<char* const> all(argv, static_cast<std::size_t>(argc));
   if (all.empty() || !parse_args(all.subspan(1), options)) {
-    write_all(STDERR_FILENO, kUsage);
+    posix_io::write_all(STDERR_FILENO, kUsage);
     return 2;
   }
 
@@ -96,16 +87,16 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   const int signal_fd = ::signalfd(-1, &stop, SFD_CLOEXEC);
   if (signal_fd < 0) {
-    write_all(STDERR_FILENO, "Error: signalfd failed\n");
+    posix_io::write_all(STDERR_FILENO, "Error: signalfd failed\n");
     return 1;
   }
 
   std::unique_ptr<standin::AiHost> host = standin::AiHost::start(options);
   if (!host) {
-    write_all(STDERR_FILENO, "Error: could not start the host on 127.0.0.1\n");
+    posix_io::write_all(STDERR_FILENO, "Error: could not start the host on 127.0.0.1\n");
     return 1;
   }
-  if (!write_all(STDOUT_FILENO, host->invitation() + "\n")) return 1;
+  if (!posix_io::write_all(STDOUT_FILENO, host->invitation() + "\n")) return 1;
 
   wait_for_end(signal_fd);
   host.reset();

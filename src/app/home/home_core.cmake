@@ -4,7 +4,7 @@ orvix_library(orvix_home_core local_files.cpp connections.cpp device_id.cpp home
   connect_field.cpp about_info.cpp)
 target_link_libraries(orvix_home_core
   PUBLIC orvix_app_net Qt6::Core Qt6::Network
-  PRIVATE nlohmann_json::nlohmann_json)
+  PRIVATE nlohmann_json::nlohmann_json orvix_posix_io)
 
 # orvix_home_shell: the calls into the desktop program (its exports, looked up in the
 # running executable) and the process-wide values the root and viewer screens share.

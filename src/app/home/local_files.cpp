@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "posix_io/write_all.h"
+
 namespace home {
 namespace {
 
@@ -42,16 +44,6 @@ bool makeFolders(const std::string& folder) {
   return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 void syncFolder(const std::string& folder) {
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
@@ -71,7 +63,7 @@ std::string writeTemporary(const std::string& path, std::string_view bytes) {
       if (errno == EEXIST) continue;
       return {};
     }
-    if (writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0) return temporary;
+    if (posix_io::write_all(fd.get(), bytes) && ::fsync(fd.get()) == 0) return temporary;
     ::unlink(temporary.c_str());
     return {};
   }
