@@ -144,7 +144,7 @@ std::unique_ptr<PulsePlayer> PulsePlayer::start() {
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.tlength = 120 * kBytesPerMs;  // two frames' worth: late samples are dropped
-  attr.prebuf = 20 * kBytesPerMs;  // start after one short piece
+  attr.prebuf = 20 * kBytesPerMs;    // start after one short piece
   attr.minreq = static_cast<std::uint32_t>(-1);
   if (pa_stream_connect_playback(player->stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
                                  nullptr) < 0 ||

@@ -40,7 +40,7 @@ TEST_F(X11Clipboard, TextPassesBetweenClientsAndOwnershipMoves) {
   // a counts b's copies, never its own; b counted a's one.
   EXPECT_EQ(a->copies(), 1u);
   EXPECT_EQ(b->copies(), 1u);
-  b.reset();                       // b's window goes, and the selection with it
+  b.reset();  // b's window goes, and the selection with it
   EXPECT_EQ(a->read(), std::nullopt);
 
   EXPECT_FALSE(a->set(std::string(Clipboard::kMaxText + 1, 'x')));

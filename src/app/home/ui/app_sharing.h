@@ -43,7 +43,6 @@ class AppSharing final : public SharePart, public ShareWidgets {
   QWidget* transferButton() override;
   QWidget* barTransferButton() override;
 
-
  private:
   bool mounted() const;
   // One screen update: the borrowed widgets render the state again, then the screen.
