@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/addresses.h"
+#include "host/entry_reply.h"
 #include "host/host_replies.h"
 #include "host/local_share.h"
 #include "host/private_file.h"
@@ -17,30 +18,11 @@
 #include "host/request_entry.h"
 #include "host/share_settings.h"
 
-namespace {
+ORVIX_HOST_API char* host_list() noexcept { return host::entryReply(host::windowsReply()); }
 
-char* reply(const std::string& text) {
-  auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
-  if (copy == nullptr) return nullptr;
-  std::memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
-}
+ORVIX_HOST_API char* host_monitors() noexcept { return host::entryReply(host::monitorsReply()); }
 
-// {"ok":true,"uri":...} for a started share, or its failure.
-char* started(const result::Result<std::string, host::ShareError>& share) {
-  if (!share) return reply(host::failureReply(host::code(share.error())));
-  return reply(host::uriReply(share.value()));
-}
-
-}  // namespace
-
-#define ORVIX_HOST_API extern "C" __attribute__((visibility("default")))
-
-ORVIX_HOST_API char* host_list() noexcept { return reply(host::windowsReply()); }
-
-ORVIX_HOST_API char* host_monitors() noexcept { return reply(host::monitorsReply()); }
-
-ORVIX_HOST_API char* host_addresses() noexcept { return reply(host::addressesReply()); }
+ORVIX_HOST_API char* host_addresses() noexcept { return host::entryReply(host::addressesReply()); }
 
 ORVIX_HOST_API void host_free(char* text) noexcept { std::free(text); }
 
@@ -49,32 +31,32 @@ ORVIX_HOST_API void host_free(char* text) noexcept { std::free(text); }
 ORVIX_HOST_API char* host_start(std::uint32_t xid, std::uint32_t mode,
                                 std::uint32_t flags) noexcept {
   const bool control = (flags & 1) != 0;
-  if (mode == 1) return started(host::LocalShare::instance().startAllWindows(control));
-  if (mode != 0) return reply(host::failureReply("unsupported_mode"));
-  return started(host::LocalShare::instance().startWindow(xid, control));
+  if (mode == 1) return host::startedReply(host::LocalShare::instance().startAllWindows(control));
+  if (mode != 0) return host::entryReply(host::failureReply("unsupported_mode"));
+  return host::startedReply(host::LocalShare::instance().startWindow(xid, control));
 }
 
 ORVIX_HOST_API char* host_start_monitor(std::uint64_t key, std::uint32_t flags) noexcept {
-  return started(host::LocalShare::instance().startMonitor(key, (flags & 1) != 0));
+  return host::startedReply(host::LocalShare::instance().startMonitor(key, (flags & 1) != 0));
 }
 
 // The LAN listener of the running share on `ipv4` (first octet most significant).
 ORVIX_HOST_API char* host_direct(std::uint32_t ipv4) noexcept {
-  return started(host::LocalShare::instance().direct(ipv4));
+  return host::startedReply(host::LocalShare::instance().direct(ipv4));
 }
 
 // Adds the text clipboard to the running share.
 ORVIX_HOST_API char* host_clipboard() noexcept {
   const auto allowed = host::LocalShare::instance().allowClipboard();
-  if (!allowed) return reply(host::failureReply(host::code(allowed.error())));
-  return reply(R"({"ok":true})");
+  if (!allowed) return host::entryReply(host::failureReply(host::code(allowed.error())));
+  return host::entryReply(R"({"ok":true})");
 }
 
 // Adds this PC's sound to the running share.
 ORVIX_HOST_API char* host_audio() noexcept {
   const auto allowed = host::LocalShare::instance().allowSound();
-  if (!allowed) return reply(host::failureReply(host::code(allowed.error())));
-  return reply(R"({"ok":true})");
+  if (!allowed) return host::entryReply(host::failureReply(host::code(allowed.error())));
+  return host::entryReply(R"({"ok":true})");
 }
 
 // Plays a viewer's received samples (sound_format.h); a null address or a length of 0 ends

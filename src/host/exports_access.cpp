@@ -3,22 +3,20 @@
 #include <openssl/crypto.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
+#include "host/entry_reply.h"
 #include "host/host_replies.h"
 #include "host/lan_access.h"
 #include "host/local_share.h"
-
-#define ORVIX_HOST_API extern "C" __attribute__((visibility("default")))
 
 // 0xFFFFFFFF: the access state; 0: a new one-time password (LAN); a device ID: a new
 // one-time password for the relay. The reply to an issue carries the password.
 ORVIX_HOST_API char* host_access(std::uint32_t arg) noexcept {
   const auto state = host::LocalShare::instance().access(arg);
-  if (!state) return ::strdup(host::failureReply(host::code(state.error())).c_str());
+  if (!state) return host::entryReply(host::failureReply(host::code(state.error())));
   std::string text = host::accessReply(state.value());
-  char* copy = ::strdup(text.c_str());
+  char* copy = host::entryReply(text);
   OPENSSL_cleanse(text.data(), text.size());
   return copy;
 }

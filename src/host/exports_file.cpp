@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/addresses.h"
+#include "host/entry_reply.h"
 #include "host/file_service.h"
 #include "host/request_entry.h"
 
@@ -29,8 +30,8 @@ host::FileService& service() {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) std::uint8_t* vl_file(
-    std::int32_t mode, std::uint8_t* buffer, std::size_t length) noexcept {
+ORVIX_HOST_API std::uint8_t* vl_file(std::int32_t mode, std::uint8_t* buffer,
+                                     std::size_t length) noexcept {
   return host::runRequestEntry(mode, buffer, length,
                                [](std::string_view request) { return service().answer(request); });
 }
