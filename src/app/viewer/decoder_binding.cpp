@@ -2,6 +2,7 @@
 
 #include "app/viewer/decoder_library.h"
 #include "decoder/orvix_web.h"
+#include "json/reader.h"
 
 #include <dlfcn.h>
 
@@ -14,20 +15,15 @@ namespace viewer {
 
 namespace {
 
-bool flag(const nlohmann::json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_boolean() && it->get<bool>();
+std::optional<QString> text(const json::Node& node) {
+  const std::optional<std::string_view> t = node.as_text();
+  if (!t) return std::nullopt;
+  return QString::fromUtf8(t->data(), static_cast<qsizetype>(t->size()));
 }
 
-std::optional<QString> text(const nlohmann::json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return QString::fromStdString(it->get_ref<const std::string&>());
-}
-
-nlohmann::json value(const nlohmann::json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() ? nlohmann::json() : *it;
+// A member as an owned value for the readers that take one (null when absent).
+nlohmann::json value(const json::Node& node) {
+  return node.present() ? json::to_value(node.element()) : nlohmann::json();
 }
 
 ViewerError badMetadata() { return ViewerError::other(ErrorCode::invalid_metadata); }
@@ -56,7 +52,9 @@ Result<std::unique_ptr<DecoderBinding>> DecoderBinding::make() {
 }
 
 DecoderBinding::DecoderBinding(void* library)
-    : library_(library), exports_(std::make_unique<Exports>()) {}
+    : library_(library),
+      exports_(std::make_unique<Exports>()),
+      metadataReader_(std::make_unique<json::Reader>()) {}
 
 DecoderBinding::~DecoderBinding() { stopAudio(); }
 
@@ -91,26 +89,23 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   if (status != 1) return ViewerError::decoderRefusal(meta);
 
   // The picture may have changed from here on: every path notes how.
-  const nlohmann::json object = nlohmann::json::parse(meta, nullptr, false);
-  const auto width = object.find("width");
-  const auto height = object.find("height");
-  const auto seq = object.find("seq");
-  const auto controls = object.find("controls");
-  const auto window = object.find("window");
-  const auto kind = object.find("kind");
-  const bool complete =
-      object.is_object() && width != object.end() && width->is_number_unsigned() &&
-      height != object.end() && height->is_number_unsigned() && seq != object.end() &&
-      seq->is_number_unsigned() && controls != object.end() && controls->is_array() &&
-      window != object.end() && window->is_object() && kind != object.end() && kind->is_string();
-  const std::optional<QString> title = complete ? text(*window, "title") : std::nullopt;
+  json::Element root;
+  const json::Node object = metadataReader_->read(meta, root) ? json::Node(root) : json::Node();
+  const std::optional<std::uint64_t> width = object["width"].as_unsigned();
+  const std::optional<std::uint64_t> height = object["height"].as_unsigned();
+  const std::optional<std::uint64_t> seq = object["seq"].as_unsigned();
+  const std::optional<simdjson::dom::array> controls = object["controls"].as_array();
+  const json::Node window = object["window"];
+  const std::optional<std::string_view> kind = object["kind"].as_text();
+  const bool complete = width && height && seq && controls && window.is_object() && kind;
+  const std::optional<QString> title = complete ? text(window["title"]) : std::nullopt;
   if (!title) {
     images_.changedEverything();
     return badMetadata();
   }
-  const QString kindText = QString::fromStdString(kind->get<std::string>());
-  const std::uint64_t w = width->get<std::uint64_t>();
-  const std::uint64_t h = height->get<std::uint64_t>();
+  const QString kindText = QString::fromUtf8(kind->data(), static_cast<qsizetype>(kind->size()));
+  const std::uint64_t w = *width;
+  const std::uint64_t h = *height;
   const bool changesKnown =
       noteChanges(std::string_view(reinterpret_cast<const char*>(buffer), packet.length()),
                   kindText, w, h) &&
@@ -118,12 +113,12 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
 
   inputLane_.reset();
   if (secure) {
-    const auto lane = object.find("inputLane");
-    if (lane != object.end() && lane->is_string()) inputLane_ = lane->get<std::string>();
+    if (const std::optional<std::string_view> lane = object["inputLane"].as_text())
+      inputLane_ = std::string(*lane);
   }
-  const bool cursorAllowed = secure && flag(object, "desktop") && flag(object, "control");
-  const bool audioOn = secure && flag(object, "audio");
-  soundModes_ = secure && flag(object, "soundModes");
+  const bool cursorAllowed = secure && object["desktop"].is_true() && object["control"].is_true();
+  const bool audioOn = secure && object["audio"].is_true();
+  soundModes_ = secure && object["soundModes"].is_true();
 
   // Samples first, while their address is valid.
   if (!audioOn) {
@@ -138,28 +133,27 @@ Result<DecodedFrame> DecoderBinding::apply(const Packet& packet, bool secure) {
   }
 
   DecodedFrame frame;
-  frame.seq = seq->get<std::uint64_t>();
+  frame.seq = *seq;
   frame.controls = controls->size();
   frame.bytes = packet.length();
   frame.title = *title;
   frame.kind = kindText;
-  if (secure) frame.displayModes = DisplayModes::parse(value(object, "displayModes"));
-  frame.copyOut = secure && flag(object, "copyOut");
-  if (frame.copyOut) frame.copied = text(object, "copied");
-  frame.clipboard = secure && flag(object, "clipboard");
-  if (secure) frame.clipText = text(object, "clipText");
-  frame.control = secure && flag(object, "control");
-  frame.desktop = flag(object, "desktop");
-  frame.instant = flag(object, "instant");
-  frame.ime = secure && flag(object, "ime");
+  if (secure) frame.displayModes = DisplayModes::parse(value(object["displayModes"]));
+  frame.copyOut = secure && object["copyOut"].is_true();
+  if (frame.copyOut) frame.copied = text(object["copied"]);
+  frame.clipboard = secure && object["clipboard"].is_true();
+  if (secure) frame.clipText = text(object["clipText"]);
+  frame.control = secure && object["control"].is_true();
+  frame.desktop = object["desktop"].is_true();
+  frame.instant = object["instant"].is_true();
+  frame.ime = secure && object["ime"].is_true();
   frame.audio = audioOn;
   if (cursorAllowed) {
-    frame.cursor = cursors_.update(value(object, "cursor"));
+    frame.cursor = cursors_.update(value(object["cursor"]));
   } else {
     cursors_.clear();
   }
-  const auto inputOk = object.find("inputOk");
-  if (inputOk != object.end() && inputOk->is_boolean()) frame.inputOk = inputOk->get<bool>();
+  frame.inputOk = object["inputOk"].as_bool();
 
   if (frame.kind != QLatin1String("same")) {
     if (!bind(exports_->pixels, "pixels", missing)) return missing;

@@ -33,6 +33,10 @@
 #include "app/viewer/frame_damage.h"
 #include "app/viewer/frame_images.h"
 
+namespace json {
+class Reader;
+}
+
 namespace viewer {
 
 using connection::ErrorCode;
@@ -126,6 +130,7 @@ class DecoderBinding {
   std::optional<std::string> inputLane_;
   void* library_;
   std::unique_ptr<Exports> exports_;
+  std::unique_ptr<json::Reader> metadataReader_;  // its buffers are reused frame to frame
   SoundSink audio_ = nullptr;
   bool soundModes_ = false;
   CursorCache cursors_;
