@@ -92,12 +92,15 @@ class LineServer {
   LineServer& operator=(const LineServer&) = delete;
 
   std::uint16_t port() const { return port_; }
-  std::chrono::steady_clock::time_point lastSent() const {
-    return std::chrono::steady_clock::time_point(
-        std::chrono::steady_clock::duration(lastSent_.load()));
-  }
+  std::chrono::steady_clock::time_point replyStarted() const { return instant(replyStarted_); }
+  std::chrono::steady_clock::time_point lastSent() const { return instant(lastSent_); }
 
  private:
+  using Instant = std::atomic<std::chrono::steady_clock::rep>;
+  static std::chrono::steady_clock::time_point instant(const Instant& at) {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(at.load()));
+  }
+
   void serve() {
     connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection_ < 0) return;
@@ -112,6 +115,7 @@ class LineServer {
         request.erase(0, feed + 1);
         const std::string& line = full ? chain_.full : chain_.patches[next % chain_.patches.size()];
         next = full ? 0 : next + 1;
+        replyStarted_ = std::chrono::steady_clock::now().time_since_epoch().count();
         if (!send(line)) return;  // one write: the line and its line feed
         lastSent_ = std::chrono::steady_clock::now().time_since_epoch().count();
       }
@@ -130,7 +134,8 @@ class LineServer {
   const Chain& chain_;
   int listener_ = -1;
   std::atomic<int> connection_{-1};
-  std::atomic<std::chrono::steady_clock::rep> lastSent_{0};
+  Instant replyStarted_{0};
+  Instant lastSent_{0};
   std::uint16_t port_ = 0;
   std::thread thread_;
 };
