@@ -111,12 +111,18 @@ class ClientPath {
  private:
   Seconds next(const char* kind) {
     const Clock::time_point asked = Clock::now();
-    auto frame = QCoro::waitFor(client_->next());
-    if (!frame.ok() || frame->kind != QLatin1String(kind)) return std::nullopt;
-    shown_ = std::move(frame->image);
+    // The instant the frame is handed over, not when this wait has wound down.
+    Clock::time_point handed;
+    bool ok = false;
+    QCoro::waitFor(client_->next().then([&](auto frame) {
+      handed = Clock::now();
+      ok = frame.ok() && frame->kind == QLatin1String(kind);
+      if (ok) shown_ = std::move(frame->image);
+    }));
+    if (!ok) return std::nullopt;
     benchmark::DoNotOptimize(shown_.constBits());
     const Clock::time_point from = roundTrip_ ? asked : server_.replyStarted();
-    return std::chrono::duration<double>(Clock::now() - from).count();
+    return std::chrono::duration<double>(handed - from).count();
   }
 
   bool roundTrip_;
