@@ -1,15 +1,17 @@
 // From the reply's last byte to the picture painted: the viewer screen (OrvixViewer on the
 // offscreen platform, at 1:1 in a window that shows the whole 3840 × 2160 picture) over a
 // real loopback connection, for the 1% patches of a stream, timed from the instant the host
-// handed the reply's last byte to the system to the end of the image area's paint of that
-// frame; against the decoder's own decode of the same patches (Decoder::decode_frame). At
-// the end the ratio is printed (the goal: at most 1.5).
+// handed the reply's last byte to the system to the end of the window's repaint that painted
+// that frame (every widget of it painted, the surface flushed); against the decoder's own
+// decode of the same patches (Decoder::decode_frame). At the end the ratio is printed (the
+// goal: at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -40,26 +42,38 @@ const patch_stream::Chain& chain() {
   return c;
 }
 
-// Notes when the image area has painted, and the frame it painted: the paint event is
-// delivered from inside the filter, so the instant after it is the picture painted.
+// Notes when a repaint of the window that painted the image area has ended — every widget
+// of that pass painted and the window's surface flushed: the picture is then on screen —
+// and the frame the image area painted. The window's repaint is delivered from inside the
+// filter, so the instant after it is the picture on screen.
 class PaintWatch final : public QObject {
  public:
-  PaintWatch(QWidget* area, const OrvixViewerState& state) : area_(area), state_(state) {
+  PaintWatch(QWidget* area, const OrvixViewerState& state)
+      : area_(area), window_(area->window()), state_(state) {
     area_->installEventFilter(this);
+    window_->installEventFilter(this);
   }
-  ~PaintWatch() override { area_->removeEventFilter(this); }
+  ~PaintWatch() override {
+    area_->removeEventFilter(this);
+    window_->removeEventFilter(this);
+  }
 
   std::uint64_t paintedSeq() const { return paintedSeq_; }
   Clock::time_point paintedAt() const { return paintedAt_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != area_ || event->type() != QEvent::Paint || inside_) return false;
+    if (watched == area_ && event->type() == QEvent::Paint) {
+      if (const viewer::OrvixFrame* frame = state_.shownFrame()) areaPainted_ = frame->seq;
+      return false;
+    }
+    if (watched != window_ || event->type() != QEvent::UpdateRequest || inside_) return false;
     inside_ = true;
+    areaPainted_.reset();
     QCoreApplication::sendEvent(watched, event);
     inside_ = false;
-    if (const viewer::OrvixFrame* frame = state_.shownFrame()) {
-      paintedSeq_ = frame->seq;
+    if (areaPainted_) {
+      paintedSeq_ = *areaPainted_;
       paintedAt_ = Clock::now();
     }
     return true;  // delivered above
@@ -67,8 +81,10 @@ class PaintWatch final : public QObject {
 
  private:
   QWidget* area_;
+  QWidget* window_;
   const OrvixViewerState& state_;
   bool inside_ = false;
+  std::optional<std::uint64_t> areaPainted_;  // by the repaint under way
   std::uint64_t paintedSeq_ = 0;
   Clock::time_point paintedAt_;
 };

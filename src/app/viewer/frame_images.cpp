@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/viewer/pixel_order.h"
+
 namespace viewer {
 
 using connection::ErrorCode;
@@ -47,7 +49,7 @@ FrameImages::Slot& FrameImages::pick(int width, int height) {
   // Both held elsewhere (or not yet made, or of another size): a new image replaces the
   // older one; its holders keep theirs.
   Slot& older = slots_[0].written <= slots_[1].written ? slots_[0] : slots_[1];
-  older.image = QImage(width, height, QImage::Format_RGBA8888);
+  older.image = QImage(width, height, QImage::Format_RGB32);
   older.pending.addEverything();
   return older;
 }
@@ -88,18 +90,18 @@ bool FrameImages::bringUpToDate(Slot& slot, const std::uint8_t* pixels, std::siz
   }
   if (whole) {
     if (stride == row) {
-      std::memcpy(bits, pixels, length);
+      rgbaToRgb32(pixels, bits, length / 4);
     } else {
       for (std::size_t y = 0; y < height; ++y)
-        std::memcpy(bits + y * stride, pixels + y * row, row);
+        rgbaToRgb32(pixels + y * row, bits + y * stride, width);
     }
     stats_.bytesCopied += length;
   } else {
     for (const ChangedRect& r : slot.pending.rects()) {
       const std::size_t bytes = std::size_t{r.width} * 4;
       for (std::size_t y = r.y; y < std::size_t{r.y} + r.height; ++y) {
-        std::memcpy(bits + y * stride + std::size_t{r.x} * 4,
-                    pixels + y * row + std::size_t{r.x} * 4, bytes);
+        rgbaToRgb32(pixels + y * row + std::size_t{r.x} * 4,
+                    bits + y * stride + std::size_t{r.x} * 4, r.width);
       }
       stats_.bytesCopied += bytes * r.height;
     }

@@ -1,5 +1,7 @@
 // FrameImages: the pictures that the viewer hands to its screen, kept up to date from the
-// decoder library's picture by copying only what changed.
+// decoder library's picture by copying only what changed. The images are opaque
+// QImage::Format_RGB32, the format window surfaces hold, so that painting them copies
+// pixels without converting them; the copy out of the library puts the bytes in that order.
 //
 // Two images are used in turn. Every change of the library's picture is noted for both
 // (changed, changedEverything); picture() picks an image that nobody else holds

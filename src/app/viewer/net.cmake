@@ -14,5 +14,5 @@ target_link_libraries(orvix_viewer_client
 # logic); the client's images copy only those (frame_images.cpp).
 orvix_library(orvix_viewer_damage frame_damage.cpp)
 target_link_libraries(orvix_viewer_damage PRIVATE orvix_json orvix_base64)
-target_sources(orvix_viewer_client PRIVATE frame_images.cpp)
-target_link_libraries(orvix_viewer_client PUBLIC orvix_viewer_damage)
+target_sources(orvix_viewer_client PRIVATE frame_images.cpp pixel_order.cpp)
+target_link_libraries(orvix_viewer_client PUBLIC orvix_viewer_damage PRIVATE orvix_cpu)

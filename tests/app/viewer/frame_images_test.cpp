@@ -11,6 +11,7 @@
 
 #include "app/net/test_hosts.h"
 #include "app/viewer/client.h"
+#include "app/viewer/image_bytes.h"
 #include "frames.h"
 #include "json/writer.h"
 #include "standin/frame_encoder.h"
@@ -65,11 +66,11 @@ class Lines {
   std::uint32_t seed_ = 0;
 };
 
+// The image shows the picture `rgba` (whose fourth bytes it shows as 255: it is opaque).
 bool shows(const QImage& image, const std::vector<std::uint8_t>& rgba, std::uint32_t width,
            std::uint32_t height) {
   return image.width() == static_cast<int>(width) && image.height() == static_cast<int>(height) &&
-         image.bytesPerLine() == static_cast<qsizetype>(width) * 4 &&
-         std::memcmp(image.constBits(), rgba.data(), rgba.size()) == 0;
+         testhost::rgbaBytes(image) == testhost::opaque(rgba);
 }
 
 class HandedOutImages : public ::testing::Test {
@@ -207,12 +208,12 @@ TEST(FrameImagesCopies, NotedRectanglesOnlyAndWholeWhenOneDoesNotFit) {
   ASSERT_TRUE(image.ok());
   EXPECT_EQ(images.stats().partialCopies, 1u);
   EXPECT_EQ(images.stats().bytesCopied, w * h * 4 + 2 * 2 * 4);
+  const std::vector<std::uint8_t> shown = testhost::rgbaBytes(*image);
   for (std::uint32_t y = 0; y < h; ++y) {
     for (std::uint32_t x = 0; x < w; ++x) {
       const std::size_t at = (y * w + x) * 4;
       const bool inside = x >= 1 && x < 3 && y >= 1 && y < 3;
-      EXPECT_EQ(image->constBits()[at], static_cast<std::uint8_t>(at + (inside ? 1 : 0)))
-          << x << "," << y;
+      EXPECT_EQ(shown[at], static_cast<std::uint8_t>(at + (inside ? 1 : 0))) << x << "," << y;
     }
   }
   image = QImage();

@@ -13,7 +13,7 @@ endif()
 orvix_test(viewer_damage_tests
   SOURCES frame_damage_test.cpp
   LIBS orvix_viewer_damage orvix_standin orvix_json)
-target_sources(viewer_net_tests PRIVATE frame_images_test.cpp)
+target_sources(viewer_net_tests PRIVATE frame_images_test.cpp pixel_order_test.cpp)
 
 # a client that goes with a request in flight, and the application object after it
 orvix_test(viewer_end_tests

@@ -13,6 +13,7 @@
 #include "app/net/test_hosts.h"
 #include "app/net/tls_pin.h"
 #include "app/viewer/client.h"
+#include "app/viewer/image_bytes.h"
 #include "standin/share_host.h"
 
 namespace {
@@ -55,8 +56,7 @@ class Session : public ::testing::Test {
     const std::vector<std::uint8_t> rgba = picture.rgba();
     const QImage& image = frame.image;
     return image.width() == static_cast<int>(picture.width) &&
-           image.height() == static_cast<int>(picture.height) &&
-           std::memcmp(image.constBits(), rgba.data(), rgba.size()) == 0;
+           image.height() == static_cast<int>(picture.height) && testhost::rgbaBytes(image) == rgba;
   }
 
   std::unique_ptr<ShareHost> host;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/net/test_hosts.h"
+#include "app/viewer/image_bytes.h"
 #include "app/viewer/viewer_state.h"
 #include "live_waits.h"
 #include "standin/share_host.h"
@@ -50,7 +51,7 @@ TEST(ViewerStateLive, TheFirstFrameShowsAndAClickReachesTheHost) {
     const std::vector<std::uint8_t> rgba = picture.rgba();
     const QImage image = state.image();
     ASSERT_EQ(image.size(), QSize(96, 64));
-    EXPECT_EQ(std::memcmp(image.constBits(), rgba.data(), rgba.size()), 0);
+    EXPECT_TRUE(testhost::rgbaBytes(image) == rgba);
 
     state.toggleControl();
     ASSERT_TRUE(state.control());

@@ -1,6 +1,7 @@
 #include "app/viewer/ui/viewer_bars.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -297,12 +298,13 @@ ViewerFooter::ViewerFooter(detail::OrvixViewerState& state, QWidget* parent)
   row->addWidget(kind_);
   controls_ = plainLabel(this);
   row->addWidget(controls_);
-  bytes_ = plainLabel(this);
+  bytes_ = new FigureLabel(this);
   row->addWidget(bytes_);
   latency_ = textButton(this);
   connect(latency_, &QToolButton::clicked, this, [this] { state_.notice(state_.statsSummary()); });
+  latency_->installEventFilter(this);  // its tooltip is made when it shows
   row->addWidget(latency_);
-  seq_ = plainLabel(this);
+  seq_ = new FigureLabel(this);
   row->addWidget(seq_);
   about_ = iconButton(this, QStyle::SP_MessageBoxInformation);
   connect(about_, &QToolButton::clicked, this, &ViewerFooter::aboutRequested);
@@ -350,19 +352,28 @@ void ViewerFooter::render(int width) {
   sound_->setVisible(f.frameItems && f.soundShown);
   setTip(sound_, f.soundTooltip);
 
-  const auto show = [&](QLabel* label, const QString& text) {
+  const auto show = [&](QLabel* label, const QString& text, SteadyText* steady = nullptr) {
     label->setVisible(f.frameItems && !text.isEmpty());
-    label->setText(text);
+    if (steady != nullptr)
+      steady->set(label, text);
+    else
+      label->setText(text);
   };
   show(scope_, f.scopeText);
   show(kind_, f.kindText);
   show(controls_, f.controlsText);
-  show(bytes_, f.bytesText);
+  show(bytes_, f.bytesText, &bytesText_);
   latency_->setVisible(f.frameItems && f.latencyShown);
-  latency_->setText(f.latencyText);
-  latency_->setToolTip(state_.statsSummary());
-  show(seq_, f.seqText);
+  latencyText_.set(latency_, f.latencyText);
+  show(seq_, f.seqText, &seqText_);
   setTip(about_, f.aboutTooltip);
+}
+
+bool ViewerFooter::eventFilter(QObject* watched, QEvent* event) {
+  // The statistics' summary costs a sort of the recent frames: made when asked for only.
+  if (watched == latency_ && event->type() == QEvent::ToolTip)
+    latency_->setToolTip(state_.statsSummary());
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace viewer

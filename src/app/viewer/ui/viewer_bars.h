@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "app/viewer/resolution_menu_model.h"
+#include "app/viewer/ui/steady_text.h"
 
 class QFrame;
 class QLabel;
@@ -82,6 +83,9 @@ class ViewerFooter : public QWidget {
  signals:
   void aboutRequested();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   detail::OrvixViewerState& state_;
   QLabel* dot_ = nullptr;
@@ -98,7 +102,8 @@ class ViewerFooter : public QWidget {
   QToolButton* latency_ = nullptr;
   QLabel* seq_ = nullptr;
   QToolButton* about_ = nullptr;
-  std::optional<bool> statusAmber_;  // the dot's colour now
+  std::optional<bool> statusAmber_;               // the dot's colour now
+  SteadyText bytesText_, latencyText_, seqText_;  // the figures that change every frame
 };
 
 }  // namespace viewer

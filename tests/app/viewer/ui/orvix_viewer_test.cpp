@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/net/test_hosts.h"
+#include "app/viewer/image_bytes.h"
 #include "app/viewer/live_waits.h"
 #include "app/viewer/ui/orvix_viewer.h"
 #include "app/viewer/viewer_state.h"
@@ -148,7 +149,7 @@ TEST_F(ViewerWidgetLive, ShowsTheHostPictureAndSendsAClickAndAKeyAtTheMappedPixe
     host_->scribble(standin::Rect{20, 10, 8, 6}, c.seed);
     ASSERT_TRUE(spinUntil([&] {
       const std::vector<std::uint8_t> rgba = host_->picture().rgba();
-      return std::memcmp(state.image().constBits(), rgba.data(), rgba.size()) == 0;
+      return testhost::rgbaBytes(state.image()) == rgba;
     }));
     testhost::spin(50ms);
     area->removeEventFilter(&spy);

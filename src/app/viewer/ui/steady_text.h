@@ -1,0 +1,57 @@
+// SteadyText: sets a text that changes from frame to frame (a frame number, a byte count,
+// a latency) on a label or button in a laid-out row. The widget keeps a fixed size that
+// follows the text's shape — its length with every digit taken as the font's widest one —
+// so a new figure of the same shape repaints the widget alone: no new size hint is worked
+// out and the row is not laid out again.
+//
+// SteadyText: one per widget (it remembers the sizes for that widget's font). UI thread only.
+#pragma once
+
+#include <QChar>
+#include <QHash>
+#include <QLabel>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+namespace viewer {
+
+class SteadyText {
+ public:
+  template <class Widget>  // QLabel or QAbstractButton: text(), setText(), sizeHint()
+  void set(Widget* widget, const QString& text) {
+    if (widget->text() == text) return;
+    const QString key = shape(*widget, text);
+    auto size = sizes_.constFind(key);
+    if (size == sizes_.constEnd()) {
+      if (sizes_.size() >= kMaxShapes) sizes_.clear();
+      widget->setText(key);  // the shape's own size, once
+      size = sizes_.insert(key, widget->sizeHint());
+    }
+    widget->setText(text);
+    if (widget->minimumSize() != *size || widget->maximumSize() != *size)
+      widget->setFixedSize(*size);
+  }
+
+ private:
+  static constexpr qsizetype kMaxShapes = 64;
+
+  // `text` with each digit replaced by the widest digit of the widget's font.
+  QString shape(const QWidget& widget, const QString& text);
+
+  QHash<QString, QSize> sizes_;
+  QChar widest_;  // found on first use
+};
+
+// FigureLabel: a plain-text label for such a figure. Its text stays the label's text, which
+// accessibility reads; it paints that one line itself at its baseline, left and vertically
+// centred as a label would, at about half the cost of a label's laid-out text.
+class FigureLabel : public QLabel {
+ public:
+  explicit FigureLabel(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace viewer
