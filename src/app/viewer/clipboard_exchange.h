@@ -61,6 +61,7 @@ struct ClipboardControl {
   QString writeItem;       // menu items: chosen → request(write, generation)
   QString readItem;
   int generation = 0;  // the generation the control was built under
+  friend bool operator==(const ClipboardControl&, const ClipboardControl&) = default;
 };
 
 class ClipboardExchange {

@@ -47,6 +47,7 @@ struct ZoomButton {
   QString keyName;  // "F1" …, shown in small type when keyNameShown
   QString tooltip;
   bool highlighted = false;
+  friend bool operator==(const ZoomButton&, const ZoomButton&) = default;
 };
 
 struct TopBar {
@@ -80,6 +81,7 @@ struct TopBar {
   int pauseGap = 16;
   bool pauseShowsPlay = false;  // play icon while paused, else pause icon
   QString pauseTooltip;
+  friend bool operator==(const TopBar&, const TopBar&) = default;
 };
 
 TopBar topBar(const BarFacts& facts);
@@ -130,6 +132,7 @@ struct Footer {
   QString latencyText;  // tooltip: the statistics summary; a tap shows it as a notice
   QString seqText;
   QString aboutTooltip;
+  friend bool operator==(const Footer&, const Footer&) = default;
 };
 
 Footer footer(const FooterFacts& facts);

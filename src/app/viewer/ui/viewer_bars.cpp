@@ -141,11 +141,20 @@ void ViewerTopBar::setLogo(QWidget* logo) {
   logo_ = logo;
   if (logo_ == nullptr) return;
   static_cast<QHBoxLayout*>(layout())->insertWidget(0, logo_);
+  shown_.reset();  // the logo's visibility is still to be set
   render(width());
 }
 
 void ViewerTopBar::render(int width) {
   const TopBar bar = topBar(state_.barFacts(width));
+  // A click toggles a checkable button on its own: its state follows the bar every time.
+  control_->setChecked(bar.controlInverted);
+  for (std::size_t i = 0; i < zoom_.size(); ++i) zoom_[i]->setChecked(bar.zoom[i].highlighted);
+  // The same bar at the same width in the same title font: nothing else to touch (the
+  // screen renders the bars after every change of its state, mostly for other things).
+  if (shown_ == bar && width == shownWidth_ && title_->font() == titleFont_) return;
+  shown_ = bar;
+  shownWidth_ = width;
   setFixedHeight(bar.height);
 
   if (logo_ != nullptr) logo_->setVisible(bar.brandShown);
@@ -179,7 +188,6 @@ void ViewerTopBar::render(int width) {
   readOnly_->setVisible(!bar.controlButtonShown);
   if (bar.controlButtonShown) {
     control_->setText(bar.controlText);
-    control_->setChecked(bar.controlInverted);
   } else {
     readOnly_->setText(bar.controlText);
   }
@@ -195,7 +203,6 @@ void ViewerTopBar::render(int width) {
     button->setText(z.label);
     button->setKeyName(bar.keyNameShown ? z.keyName : QString());
     button->setToolTip(z.tooltip);
-    button->setChecked(z.highlighted);
     button->setFixedSize(bar.zoomButtonSize);
   }
   pauseGap_->setFixedWidth(bar.pauseGap);
@@ -313,6 +320,23 @@ ViewerFooter::ViewerFooter(detail::OrvixViewerState& state, QWidget* parent)
 
 void ViewerFooter::render(int width) {
   const Footer f = footer(state_.footerFacts(width));
+  copyFollow_->setChecked(state_.clipboard().receiveCopies());  // a click toggles it alone
+  const bool clipShown = f.frameItems && f.clipboardShown;
+  std::optional<ClipboardControl> control;
+  if (clipShown) control = state_.clipboard().control();
+  // Only the frame's figures changed (the usual case from frame to frame): those alone.
+  Footer unchanging = f;
+  for (QString* figure : {&unchanging.bytesText, &unchanging.latencyText, &unchanging.seqText}) {
+    if (!figure->isEmpty()) *figure = QStringLiteral("#");
+  }
+  if (shown_ == unchanging && control == shownControl_) {
+    if (!f.bytesText.isEmpty()) bytesText_.set(bytes_, f.bytesText);
+    if (!f.latencyText.isEmpty()) latencyText_.set(latency_, f.latencyText);
+    if (!f.seqText.isEmpty()) seqText_.set(seq_, f.seqText);
+    return;
+  }
+  shown_ = unchanging;
+  shownControl_ = control;
   setFixedHeight(f.height);
   // A style sheet is parsed and applied anew on every set: only when the colour changes.
   if (statusAmber_ != f.statusAmber) {
@@ -326,24 +350,21 @@ void ViewerFooter::render(int width) {
   size_->setText(f.sizeText);
   copyFollow_->setVisible(f.frameItems && f.copyFollowShown);
   setTip(copyFollow_, f.copyFollowTooltip);
-  copyFollow_->setChecked(state_.clipboard().receiveCopies());
 
-  const bool clipShown = f.frameItems && f.clipboardShown;
   clip_->setVisible(clipShown);
-  if (clipShown) {
-    const ClipboardControl control = state_.clipboard().control();
-    setTip(clip_, control.tooltip);
-    clip_->setIcon(style()->standardIcon(control.hourglass ? QStyle::SP_BrowserReload
-                                                           : QStyle::SP_FileDialogContentsView));
-    clip_->setEnabled(control.copyButton || control.enabled);
+  if (control) {
+    setTip(clip_, control->tooltip);
+    clip_->setIcon(style()->standardIcon(control->hourglass ? QStyle::SP_BrowserReload
+                                                            : QStyle::SP_FileDialogContentsView));
+    clip_->setEnabled(control->copyButton || control->enabled);
     clipMenu_->clear();
-    if (control.copyButton) {
+    if (control->copyButton) {
       clip_->setMenu(nullptr);
     } else {
-      const int generation = control.generation;
-      connect(clipMenu_->addAction(control.writeItem), &QAction::triggered, this,
+      const int generation = control->generation;
+      connect(clipMenu_->addAction(control->writeItem), &QAction::triggered, this,
               [this, generation] { state_.clipboard().request(true, generation); });
-      connect(clipMenu_->addAction(control.readItem), &QAction::triggered, this,
+      connect(clipMenu_->addAction(control->readItem), &QAction::triggered, this,
               [this, generation] { state_.clipboard().request(false, generation); });
       clip_->setMenu(clipMenu_);
       clip_->setPopupMode(QToolButton::InstantPopup);

@@ -15,8 +15,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/viewer/clipboard_exchange.h"
 #include "app/viewer/resolution_menu_model.h"
 #include "app/viewer/ui/steady_text.h"
+#include "app/viewer/view_bars.h"
 
 class QFrame;
 class QLabel;
@@ -67,6 +69,8 @@ class ViewerTopBar : public QWidget {
   QWidget* pauseGap_ = nullptr;
   QToolButton* pause_ = nullptr;
   // What the bar shows now, so that render() touches only what changed.
+  std::optional<TopBar> shown_;
+  int shownWidth_ = -1;
   QString fullTitle_;
   int titleRoom_ = -1;
   QFont titleFont_;
@@ -104,6 +108,9 @@ class ViewerFooter : public QWidget {
   QToolButton* about_ = nullptr;
   std::optional<bool> statusAmber_;               // the dot's colour now
   SteadyText bytesText_, latencyText_, seqText_;  // the figures that change every frame
+  // What the footer shows now, its figures aside, so that render() touches only what changed.
+  std::optional<Footer> shown_;
+  std::optional<ClipboardControl> shownControl_;
 };
 
 }  // namespace viewer
