@@ -8,8 +8,12 @@
 #pragma once
 
 #include <QChar>
+#include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QLabel>
+#include <QPointF>
+#include <QRawFont>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -45,13 +49,27 @@ class SteadyText {
 
 // FigureLabel: a plain-text label for such a figure. Its text stays the label's text, which
 // accessibility reads; it paints that one line itself at its baseline, left and vertically
-// centred as a label would, at about half the cost of a label's laid-out text.
+// centred as a label would. A figure's few characters (digits, units) are drawn from their
+// glyphs in the font, kept with their advances, without shaping the text anew each time;
+// a character the font lacks sends the whole line through ordinary text drawing.
 class FigureLabel : public QLabel {
  public:
   explicit FigureLabel(QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct Glyph {
+    quint32 index = 0;  // 0: not in the font
+    qreal advance = 0;
+  };
+  // The glyphs of `text` placed from `origin` on; false when one is missing.
+  bool place(const QString& text, QPointF origin, QGlyphRun& run);
+
+  QFont glyphFont_;  // the font the glyphs below are of
+  QRawFont raw_;
+  QHash<char16_t, Glyph> glyphs_;
 };
 
 }  // namespace viewer
