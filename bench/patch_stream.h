@@ -92,7 +92,6 @@ class LineServer {
   LineServer& operator=(const LineServer&) = delete;
 
   std::uint16_t port() const { return port_; }
-  std::chrono::steady_clock::time_point replyStarted() const { return instant(replyStarted_); }
   std::chrono::steady_clock::time_point lastSent() const { return instant(lastSent_); }
 
  private:
@@ -115,7 +114,6 @@ class LineServer {
         request.erase(0, feed + 1);
         const std::string& line = full ? chain_.full : chain_.patches[next % chain_.patches.size()];
         next = full ? 0 : next + 1;
-        replyStarted_ = std::chrono::steady_clock::now().time_since_epoch().count();
         if (!send(line)) return;  // one write: the line and its line feed
         lastSent_ = std::chrono::steady_clock::now().time_since_epoch().count();
       }
@@ -134,7 +132,6 @@ class LineServer {
   const Chain& chain_;
   int listener_ = -1;
   std::atomic<int> connection_{-1};
-  Instant replyStarted_{0};
   Instant lastSent_{0};
   std::uint16_t port_ = 0;
   std::thread thread_;

@@ -2,12 +2,12 @@
 // loopback connection, copied into liborvix_web.so, decoded, and the picture handed to the
 // screen (what changed copied out into one of the client's images) — against the decoder
 // alone on the same message (Decoder::decode_frame), for a full frame and for patches that
-// damage 1% of the picture. The client path is timed from the instant the host begins to
-// hand its reply to the system to the picture in the client's hands; the round trip
-// besides also counts writing the request and the host's answer, in which the client
-// brings its free image up to date. The client benchmarks count the bytes copied out per
-// frame; at the end the client/decoder ratios are printed (the goal for the patch, from the
-// reply: at most 1.25).
+// damage 1% of the picture. The client path is timed from the instant the host has handed
+// the reply's last byte to the system (as the viewer screen's benchmark is) to the picture
+// in the client's hands; the round trip besides also counts writing the request and the
+// host's answer, in which the client brings its free image up to date. The client benchmarks count
+// the bytes copied out per frame; at the end the client/decoder ratios are printed (the goal for
+// the patch, from the reply: at most 1.25).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -121,7 +121,7 @@ class ClientPath {
     }));
     if (!ok) return std::nullopt;
     benchmark::DoNotOptimize(shown_.constBits());
-    const Clock::time_point from = roundTrip_ ? asked : server_.replyStarted();
+    const Clock::time_point from = roundTrip_ ? asked : server_.lastSent();
     return std::chrono::duration<double>(handed - from).count();
   }
 
