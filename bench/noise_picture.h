@@ -1,5 +1,5 @@
-// A 3840 × 2160 picture with detail everywhere, as the decoder hands it out (opaque RGBA),
-// for the viewer's paint benchmarks.
+// A 3840 × 2160 picture with detail everywhere, in the format the viewer hands its screen
+// (opaque QImage::Format_RGB32), for the viewer's paint benchmarks.
 #pragma once
 
 #include <QImage>
@@ -7,7 +7,7 @@
 #include <cstdint>
 
 inline QImage noisePicture4k(std::uint32_t seed) {
-  QImage image(3840, 2160, QImage::Format_RGBA8888);
+  QImage image(3840, 2160, QImage::Format_RGB32);
   std::uint32_t state = seed;
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));

@@ -29,9 +29,10 @@ const QImage& pictureB() {
   return image;
 }
 
-// The backing store of a window of `logical` size at `ratio`.
+// The backing store of an opaque window of `logical` size at `ratio` (the X11 and offscreen
+// surfaces of such a window are Format_RGB32).
 QImage backingStore(QSize logical, double ratio) {
-  QImage target(logical * ratio, QImage::Format_ARGB32_Premultiplied);
+  QImage target(logical * ratio, QImage::Format_RGB32);
   target.setDevicePixelRatio(ratio);
   target.fill(Qt::black);
   return target;
