@@ -52,13 +52,17 @@ void Waiter::watchDestroyed(QObject* object) {
       QObject::connect(object, &QObject::destroyed, &context_, [this] { wake(Woken::event); }));
 }
 
-void Waiter::wake(Woken why) {
+void Waiter::wake(Woken why, Resume how) {
   if (woken_) return;
   woken_ = why;
   timer_.stop();
   for (const auto& connection : connections_) QObject::disconnect(connection);
   connections_.clear();
   if (!handle_) return;  // not suspended yet: await_ready sees it
+  if (how == Resume::inside) {
+    resume();  // may destroy this waiter: nothing of it is touched after
+    return;
+  }
   // Resumed from the event loop, outside the emitting object's signal; nothing when this
   // wait has gone or was resumed by then.
   QMetaObject::invokeMethod(

@@ -3,7 +3,10 @@
 // Waiter suspends one coroutine until the first of: a watched signal, the destruction of a
 // watched object, a deadline, or a cancellation. It always resumes — nothing it watches
 // can leave the coroutine suspended for good — and it resumes from the event loop, never
-// inside the signal that woke it, so the resumed code may delete the sender.
+// inside the signal that woke it, so the resumed code may delete the sender. The one kind
+// of signal it resumes inside (onInside): a socket's readyRead, where the resumed code
+// reads what came a loop turn sooner, and sockets are deleted later from the event loop
+// anyway (SocketPtr).
 //
 // Cancellation is a connection generation: a CancelToken taken from a CancelSource stays
 // live until the source is cancelled (its generation moves on) or destroyed. Code that
@@ -72,6 +75,22 @@ class Waiter {
     return *this;
   }
 
+  // As on(), but a wake by `signal` resumes the coroutine inside that signal, which saves
+  // the event-loop turn in between. Only for a signal after which the sender tolerates any
+  // work (QIODevice::readyRead) and a sender that the resumed code never deletes there.
+  template <class Sender, class Signal>
+  Waiter& onInside(Sender* sender, Signal signal) {
+    if (sender == nullptr) {
+      wake(Woken::event);
+      return *this;
+    }
+    connections_.push_back(QObject::connect(sender, signal, &context_, [this](auto&&...) {
+      wake(Woken::event, Resume::inside);
+    }));
+    watchDestroyed(sender);
+    return *this;
+  }
+
   // `co_await waiter.wait()`: a small copyable handle on this waiter (GCC 12 copies an
   // lvalue awaiter that await_transform returns by reference).
   struct Awaiter {
@@ -83,8 +102,10 @@ class Waiter {
   Awaiter wait() { return Awaiter{this}; }
 
  private:
+  enum class Resume { fromLoop, inside };
+
   void watchDestroyed(QObject* object);
-  void wake(Woken why);
+  void wake(Woken why, Resume how = Resume::fromLoop);
   // Resumes the suspended coroutine once (nothing when it is not suspended).
   void resume();
 

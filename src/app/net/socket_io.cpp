@@ -109,7 +109,8 @@ QCoro::Task<Result<QByteArray>> nextChunk(QTcpSocket* socket, TimeLimit deadline
     if (alive->bytesAvailable() > 0) co_return alive->readAll();
     if (alive->state() != QAbstractSocket::ConnectedState) co_return socketFailure(*alive);
     Waiter waiter(deadline, token);
-    waiter.on(alive.data(), &QIODevice::readyRead)
+    // What arrived is read inside readyRead itself: a loop turn sooner.
+    waiter.onInside(alive.data(), &QIODevice::readyRead)
         .on(alive.data(), &QAbstractSocket::disconnected)
         .on(alive.data(), &QAbstractSocket::errorOccurred);
     const Woken why = co_await waiter.wait();

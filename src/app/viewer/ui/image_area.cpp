@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QScopedValueRollback>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
@@ -156,10 +158,17 @@ void ImageArea::refresh() {
                             frame->changedSince == seenSeq_ && at &&
                             at->filter == ImageFilter::none && in.zoom != kZoomFit;
     if (damageOnly) {
+      QRegion damage;
       for (const ChangedRect& r : *frame->changes)
-        update(viewRectOf(in, QRect(static_cast<int>(r.x), static_cast<int>(r.y),
-                                    static_cast<int>(r.width), static_cast<int>(r.height)))
-                   .toAlignedRect());
+        damage += viewRectOf(in, QRect(static_cast<int>(r.x), static_cast<int>(r.y),
+                                       static_cast<int>(r.width), static_cast<int>(r.height)))
+                      .toAlignedRect();
+      // A new frame's changes are painted now, with whatever else of the window waits for
+      // paint, instead of an event-loop turn later (never from inside a paint of our own).
+      if (painting_)
+        update(damage);
+      else
+        repaint(damage);
     } else {
       update();
     }
@@ -201,6 +210,7 @@ void ImageArea::layoutOverlay() {
 }
 
 void ImageArea::paintEvent(QPaintEvent* event) {
+  const QScopedValueRollback inPaint(painting_, true);
   syncView();
   QPainter painter(this);
   const QImage image = state_.image();

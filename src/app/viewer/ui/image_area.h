@@ -95,6 +95,7 @@ class ImageArea : public QWidget {
   Qt::MouseButton pressButton_ = Qt::NoButton;
   QPointF pressPos_;
   QPointF lastDragPos_;
+  bool painting_ = false;  // inside paintEvent
   bool dragging_ = false;
   bool livePressed_ = false;
   std::optional<QPointF> lastPointer_;
