@@ -57,13 +57,15 @@ void OrvixViewer::setLogo(QWidget* logo) { bar_->setLogo(logo); }
 
 void OrvixViewer::rebuild() {
   desktop_.setRemoteKeyboard(state_->input().composing());
+  // The picture first: a new frame's changes reach the screen before the bars' figures,
+  // which follow with the next paint.
+  image_->refresh();
   bar_->setVisible(!fullscreen_);
   footer_->setVisible(!fullscreen_);
   if (!fullscreen_) {
     bar_->render(width());
     footer_->render(width());
   }
-  image_->refresh();
 }
 
 void OrvixViewer::keyPressEvent(QKeyEvent* event) {
