@@ -134,6 +134,9 @@ void BM_ReplyToPaint1Percent4K(benchmark::State& state) {
   }
   for (auto _ : state) {
     const std::uint64_t seq = watch.paintedSeq();
+    // What the last frame left for the event loop (the bars' figures) is done first, as it
+    // is in a session, whose requests leave at least 8 ms apart.
+    QCoreApplication::processEvents();
     clock.advance(OrvixViewerState::kViewMs);  // the next request leaves
     if (!paintedAfter(watch, seq) || screen.state().shownFrame()->kind != QLatin1String("patch")) {
       state.SkipWithError("no patch painted");
