@@ -2,9 +2,8 @@
 // a latency) on a label or button in a laid-out row. The widget keeps a fixed size that
 // follows the text's shape — its length with every digit taken as the font's widest one —
 // so a new figure of the same shape repaints the widget alone: no new size hint is worked
-// out and the row is not laid out again.
-//
-// SteadyText: one per widget (it remembers the sizes for that widget's font). UI thread only.
+// out and the row is not laid out again. One per widget: it remembers the sizes for the
+// widget's font, and forgets them when the font changes. UI thread only.
 #pragma once
 
 #include <QChar>
@@ -25,6 +24,11 @@ class SteadyText {
   template <class Widget>  // QLabel or QAbstractButton: text(), setText(), sizeHint()
   void set(Widget* widget, const QString& text) {
     if (widget->text() == text) return;
+    if (widget->font() != font_) {
+      font_ = widget->font();
+      sizes_.clear();
+      widest_ = QChar();
+    }
     const QString key = shape(*widget, text);
     auto size = sizes_.constFind(key);
     if (size == sizes_.constEnd()) {
@@ -43,6 +47,7 @@ class SteadyText {
   // `text` with each digit replaced by the widest digit of the widget's font.
   QString shape(const QWidget& widget, const QString& text);
 
+  QFont font_;  // the font the sizes and the widest digit are of
   QHash<QString, QSize> sizes_;
   QChar widest_;  // found on first use
 };

@@ -28,6 +28,14 @@ TEST(SteadyText, TheLabelKeepsItsSizeWhileTheFigureKeepsItsShape) {
   EXPECT_GT(label->minimumWidth(), four.width());
   EXPECT_GE(label->minimumWidth(),
             label->fontMetrics().horizontalAdvance(QStringLiteral("#80808")));
+
+  // A new font: the sizes are worked out again for it.
+  QFont larger = label->font();
+  larger.setPointSizeF(larger.pointSizeF() * 2);
+  label->setFont(larger);
+  steady.set(label, QStringLiteral("#222"));
+  EXPECT_GE(label->minimumWidth(), label->fontMetrics().horizontalAdvance(QStringLiteral("#222")));
+  EXPECT_GT(label->minimumWidth(), four.width());
 }
 
 }  // namespace
