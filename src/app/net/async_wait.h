@@ -84,9 +84,8 @@ class Waiter {
       wake(Woken::event);
       return *this;
     }
-    connections_.push_back(QObject::connect(sender, signal, &context_, [this](auto&&...) {
-      wake(Woken::event, Resume::inside);
-    }));
+    connections_.push_back(QObject::connect(
+        sender, signal, &context_, [this](auto&&...) { wake(Woken::event, Resume::inside); }));
     watchDestroyed(sender);
     return *this;
   }

@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegion>
-#include <QScopedValueRollback>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegion>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
