@@ -92,14 +92,12 @@ class LineServer {
   LineServer& operator=(const LineServer&) = delete;
 
   std::uint16_t port() const { return port_; }
-  std::chrono::steady_clock::time_point lastSent() const { return instant(lastSent_); }
-
- private:
-  using Instant = std::atomic<std::chrono::steady_clock::rep>;
-  static std::chrono::steady_clock::time_point instant(const Instant& at) {
-    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(at.load()));
+  std::chrono::steady_clock::time_point lastSent() const {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(lastSent_.load()));
   }
 
+ private:
   void serve() {
     connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection_ < 0) return;
@@ -132,7 +130,7 @@ class LineServer {
   const Chain& chain_;
   int listener_ = -1;
   std::atomic<int> connection_{-1};
-  Instant lastSent_{0};
+  std::atomic<std::chrono::steady_clock::rep> lastSent_{0};
   std::uint16_t port_ = 0;
   std::thread thread_;
 };

@@ -5,9 +5,9 @@
 // damage 1% of the picture. The client path is timed from the instant the host has handed
 // the reply's last byte to the system (as the viewer screen's benchmark is) to the picture
 // in the client's hands; the round trip besides also counts writing the request and the
-// host's answer, in which the client brings its free image up to date. The client benchmarks count
-// the bytes copied out per frame; at the end the client/decoder ratios are printed (the goal for
-// the patch, from the reply: at most 1.25).
+// host's answer, in which the client brings its free image up to date. The client
+// benchmarks count the bytes copied out per frame; at the end the client/decoder ratios are
+// printed (the goal for the patch, from the reply: at most 1.25).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

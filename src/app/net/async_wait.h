@@ -65,14 +65,7 @@ class Waiter {
   // Wakes on `signal` of `sender`, and when `sender` is destroyed.
   template <class Sender, class Signal>
   Waiter& on(Sender* sender, Signal signal) {
-    if (sender == nullptr) {
-      wake(Woken::event);
-      return *this;
-    }
-    connections_.push_back(
-        QObject::connect(sender, signal, &context_, [this](auto&&...) { wake(Woken::event); }));
-    watchDestroyed(sender);
-    return *this;
+    return watch(sender, signal, Resume::fromLoop);
   }
 
   // As on(), but a wake by `signal` resumes the coroutine inside that signal, which saves
@@ -80,14 +73,7 @@ class Waiter {
   // work (QIODevice::readyRead) and a sender that the resumed code never deletes there.
   template <class Sender, class Signal>
   Waiter& onInside(Sender* sender, Signal signal) {
-    if (sender == nullptr) {
-      wake(Woken::event);
-      return *this;
-    }
-    connections_.push_back(QObject::connect(
-        sender, signal, &context_, [this](auto&&...) { wake(Woken::event, Resume::inside); }));
-    watchDestroyed(sender);
-    return *this;
+    return watch(sender, signal, Resume::inside);
   }
 
   // `co_await waiter.wait()`: a small copyable handle on this waiter (GCC 12 copies an
@@ -102,6 +88,18 @@ class Waiter {
 
  private:
   enum class Resume { fromLoop, inside };
+
+  template <class Sender, class Signal>
+  Waiter& watch(Sender* sender, Signal signal, Resume how) {
+    if (sender == nullptr) {
+      wake(Woken::event);
+      return *this;
+    }
+    connections_.push_back(QObject::connect(sender, signal, &context_,
+                                            [this, how](auto&&...) { wake(Woken::event, how); }));
+    watchDestroyed(sender);
+    return *this;
+  }
 
   void watchDestroyed(QObject* object);
   void wake(Woken why, Resume how = Resume::fromLoop);

@@ -26,12 +26,12 @@ FigureLabel::FigureLabel(QWidget* parent) : QLabel(parent) {
 }
 
 bool FigureLabel::place(const QString& text, QPointF origin, QGlyphRun& run) {
-  if (glyphFont_ != font() || !raw_.isValid()) {
+  if (glyphFont_ != font()) {
     glyphFont_ = font();
-    raw_ = QRawFont::fromFont(glyphFont_);
+    raw_ = QRawFont::fromFont(*glyphFont_);
     glyphs_.clear();
-    if (!raw_.isValid()) return false;
   }
+  if (!raw_.isValid()) return false;
   QList<quint32> indexes;
   QList<QPointF> positions;
   indexes.reserve(text.size());

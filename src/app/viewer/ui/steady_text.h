@@ -6,6 +6,8 @@
 // widget's font, and forgets them when the font changes. UI thread only.
 #pragma once
 
+#include <optional>
+
 #include <QChar>
 #include <QFont>
 #include <QGlyphRun>
@@ -72,7 +74,7 @@ class FigureLabel : public QLabel {
   // The glyphs of `text` placed from `origin` on; false when one is missing.
   bool place(const QString& text, QPointF origin, QGlyphRun& run);
 
-  QFont glyphFont_;  // the font the glyphs below are of
+  std::optional<QFont> glyphFont_;  // the font the glyphs below are of
   QRawFont raw_;
   QHash<char16_t, Glyph> glyphs_;
 };

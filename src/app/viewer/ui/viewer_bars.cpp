@@ -321,22 +321,25 @@ ViewerFooter::ViewerFooter(detail::OrvixViewerState& state, QWidget* parent)
 void ViewerFooter::render(int width) {
   const Footer f = footer(state_.footerFacts(width));
   copyFollow_->setChecked(state_.clipboard().receiveCopies());  // a click toggles it alone
-  const bool clipShown = f.frameItems && f.clipboardShown;
   std::optional<ClipboardControl> control;
-  if (clipShown) control = state_.clipboard().control();
-  // Only the frame's figures changed (the usual case from frame to frame): those alone.
+  if (f.frameItems && f.clipboardShown) control = state_.clipboard().control();
+  // Usually only the frame's figures changed from one render to the next: the rest is
+  // touched when it changed.
   Footer unchanging = f;
   for (QString* figure : {&unchanging.bytesText, &unchanging.latencyText, &unchanging.seqText}) {
     if (!figure->isEmpty()) *figure = QStringLiteral("#");
   }
-  if (shown_ == unchanging && control == shownControl_) {
-    if (!f.bytesText.isEmpty()) bytesText_.set(bytes_, f.bytesText);
-    if (!f.latencyText.isEmpty()) latencyText_.set(latency_, f.latencyText);
-    if (!f.seqText.isEmpty()) seqText_.set(seq_, f.seqText);
-    return;
+  if (shown_ != unchanging || control != shownControl_) {
+    renderItems(f, control);
+    shown_ = std::move(unchanging);
+    shownControl_ = std::move(control);
   }
-  shown_ = unchanging;
-  shownControl_ = control;
+  bytesText_.set(bytes_, f.bytesText);
+  latencyText_.set(latency_, f.latencyText);
+  seqText_.set(seq_, f.seqText);
+}
+
+void ViewerFooter::renderItems(const Footer& f, const std::optional<ClipboardControl>& control) {
   setFixedHeight(f.height);
   // A style sheet is parsed and applied anew on every set: only when the colour changes.
   if (statusAmber_ != f.statusAmber) {
@@ -351,7 +354,7 @@ void ViewerFooter::render(int width) {
   copyFollow_->setVisible(f.frameItems && f.copyFollowShown);
   setTip(copyFollow_, f.copyFollowTooltip);
 
-  clip_->setVisible(clipShown);
+  clip_->setVisible(control.has_value());
   if (control) {
     setTip(clip_, control->tooltip);
     clip_->setIcon(style()->standardIcon(control->hourglass ? QStyle::SP_BrowserReload
@@ -373,20 +376,17 @@ void ViewerFooter::render(int width) {
   sound_->setVisible(f.frameItems && f.soundShown);
   setTip(sound_, f.soundTooltip);
 
-  const auto show = [&](QLabel* label, const QString& text, SteadyText* steady = nullptr) {
-    label->setVisible(f.frameItems && !text.isEmpty());
-    if (steady != nullptr)
-      steady->set(label, text);
-    else
-      label->setText(text);
+  const auto shown = [&](const QString& text) { return f.frameItems && !text.isEmpty(); };
+  const auto show = [&](QLabel* label, const QString& text) {
+    label->setVisible(shown(text));
+    label->setText(text);
   };
   show(scope_, f.scopeText);
   show(kind_, f.kindText);
   show(controls_, f.controlsText);
-  show(bytes_, f.bytesText, &bytesText_);
+  bytes_->setVisible(shown(f.bytesText));  // the figures' texts: render()
   latency_->setVisible(f.frameItems && f.latencyShown);
-  latencyText_.set(latency_, f.latencyText);
-  show(seq_, f.seqText, &seqText_);
+  seq_->setVisible(shown(f.seqText));
   setTip(about_, f.aboutTooltip);
 }
 

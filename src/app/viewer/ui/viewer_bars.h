@@ -91,6 +91,9 @@ class ViewerFooter : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Everything but the frame's figures.
+  void renderItems(const Footer& f, const std::optional<ClipboardControl>& control);
+
   detail::OrvixViewerState& state_;
   QLabel* dot_ = nullptr;
   QLabel* status_ = nullptr;
