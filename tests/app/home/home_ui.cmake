@@ -3,11 +3,13 @@
 set(CMAKE_AUTOMOC ON)
 orvix_test(home_ui_tests
   SOURCES ui/login_dialog_test.cpp ui/home_page_test.cpp ui/about_test.cpp ui/desktop_test.cpp
+    ui/desktop_look_test.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/viewer/ui/widget_app_environment.cpp
   LIBS orvix_home_ui orvix_share_host orvix_app_test_hosts Qt6::Test)
 if(ORVIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # clang 14's function-type check cannot lay out QCoro's coroutine frames.
   target_compile_options(home_ui_tests PRIVATE -fno-sanitize=function)
 endif()
-target_compile_definitions(home_ui_tests PRIVATE VELMORA_APP_PATH="$<TARGET_FILE:velmora_app>")
-add_dependencies(home_ui_tests velmora_app)
+target_compile_definitions(home_ui_tests PRIVATE VELMORA_APP_PATH="$<TARGET_FILE:velmora_app>"
+  ORVIX_WEB_PATH="$<TARGET_FILE:orvix_web>")
+add_dependencies(home_ui_tests velmora_app orvix_web)

@@ -26,12 +26,13 @@ constexpr int kNoticeMs = 4000;
 
 // The page's own light theme.
 const char* const kLightTheme = R"(
-home--ConnectionHome, QScrollArea, QScrollArea > QWidget > QWidget { background: #ffffff; color: #1b1f24; }
-QPushButton[filled="true"], QPushButton[outlined="true"] {
+home--ConnectionHome, home--ConnectionHome QScrollArea,
+home--ConnectionHome QScrollArea > QWidget > QWidget { background: #ffffff; color: #1b1f24; }
+home--ConnectionHome QPushButton[filled="true"], home--ConnectionHome QPushButton[outlined="true"] {
   min-width: 120px; min-height: 44px; border-radius: 9px; font-size: 15pt; font-weight: 600; padding: 0 14px; }
-QPushButton[filled="true"] { background: #1f6feb; color: #ffffff; border: none; }
-QPushButton[outlined="true"] { background: #ffffff; color: #1f6feb; border: 1px solid #9db8e8; }
-QFrame[card="true"] { border: 1px solid #dfe3e8; border-radius: 12px; background: #f7f9fc; }
+home--ConnectionHome QPushButton[filled="true"] { background: #1f6feb; color: #ffffff; border: none; }
+home--ConnectionHome QPushButton[outlined="true"] { background: #ffffff; color: #1f6feb; border: 1px solid #9db8e8; }
+home--ConnectionHome QFrame[card="true"] { border: 1px solid #dfe3e8; border-radius: 12px; background: #f7f9fc; }
 home--ConnectionHome QLabel, home--ConnectionHome QCheckBox, home--ConnectionHome QRadioButton {
   color: #1b1f24; }
 home--ConnectionHome QPushButton, home--ConnectionHome QToolButton {
@@ -383,8 +384,10 @@ QWidget* ConnectionHome::history(int width) {
     open->setFlat(true);
     open->setAccessibleName(layout::displayId(key));
     open->setAccessibleDescription(layout::cardStatus(key, invited));
-    open->setStyleSheet(invited ? QStringLiteral("text-align: left; color: #1a7f37;")
-                                : QStringLiteral("text-align: left;"));
+    open->setObjectName(QStringLiteral("savedOpen"));
+    open->setStyleSheet(
+        invited ? QStringLiteral("QPushButton#savedOpen { text-align: left; color: #1a7f37; }")
+                : QStringLiteral("QPushButton#savedOpen { text-align: left; }"));
     connect(open, &QPushButton::clicked, this, [this, key] {
       if (actions_.open) actions_.open(key);
     });
@@ -406,8 +409,9 @@ QWidget* ConnectionHome::footer() {
   bar->setFixedHeight(layout::kFooterHeight);
   auto* row = new QHBoxLayout(bar);
   auto* dot = new QLabel(QStringLiteral("●"), bar);
-  dot->setStyleSheet(facts_.sharing ? QStringLiteral("color: #1a7f37;")
-                                    : QStringLiteral("color: #8c959f;"));
+  dot->setObjectName(QStringLiteral("shareDot"));
+  dot->setStyleSheet(facts_.sharing ? QStringLiteral("QLabel#shareDot { color: #1a7f37; }")
+                                    : QStringLiteral("QLabel#shareDot { color: #8c959f; }"));
   dot->setAccessibleName(QString());
   row->addWidget(dot);
   row->addWidget(

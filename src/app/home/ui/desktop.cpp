@@ -32,8 +32,12 @@ Desktop::Desktop(const SharePartFactory& sharing, QWidget* parent)
       state_(std::make_unique<DesktopState>(*this, share_, Connections::local())),
       notice_(new QLabel(this)),
       noticeTimer_(new QTimer(this)) {
-  notice_->setStyleSheet(QStringLiteral(
-      "background: #323232; color: #ffffff; border-radius: 6px; padding: 10px 16px;"));
+  // Every style sheet here names the widget it is for: a bare one would reach every
+  // widget inside, the viewer's layers included.
+  notice_->setObjectName(QStringLiteral("desktopNotice"));
+  notice_->setStyleSheet(
+      QStringLiteral("QLabel#desktopNotice { background: #323232; color: #ffffff;"
+                     " border-radius: 6px; padding: 10px 16px; }"));
   notice_->hide();
   noticeTimer_->setSingleShot(true);
   connect(noticeTimer_, &QTimer::timeout, notice_, &QLabel::hide);
@@ -182,7 +186,8 @@ QWidget* Desktop::buildHostPanel() {
     auto* stop = new QPushButton(style()->standardIcon(QStyle::SP_MediaStop),
                                  QStringLiteral("停止共享"), column);
     stop->setFlat(true);
-    stop->setStyleSheet(QStringLiteral("color: #b3261e;"));
+    stop->setObjectName(QStringLiteral("stopShare"));
+    stop->setStyleSheet(QStringLiteral("QPushButton#stopShare { color: #b3261e; }"));
     connect(stop, &QPushButton::clicked, this, [this] { share_.stop(); });
     rows->addWidget(stop);
   }
@@ -192,7 +197,9 @@ QWidget* Desktop::buildHostPanel() {
 QWidget* Desktop::buildBar() {
   const bool compact = width() < kCompactBar;
   auto* bar = new QWidget();
-  bar->setStyleSheet(QStringLiteral("background: #111a24; color: #e6edf3;"));
+  // The bar's own background; its buttons keep the style's look (text takes the palette's).
+  bar->setObjectName(QStringLiteral("viewingBar"));
+  bar->setStyleSheet(QStringLiteral("QWidget#viewingBar { background: #111a24; }"));
   auto* row = new QHBoxLayout(bar);
   if (!compact) {
     auto* icon = new QLabel(bar);
@@ -256,7 +263,9 @@ void Desktop::showViewing() {
   home_ = nullptr;
   builtViewing_ = true;
   page_ = new QWidget(this);
-  page_->setStyleSheet(QStringLiteral("background: #0b131e;"));
+  // The page alone: the viewer's status overlay must stay a translucent tint over the picture.
+  page_->setObjectName(QStringLiteral("viewingPage"));
+  page_->setStyleSheet(QStringLiteral("QWidget#viewingPage { background: #0b131e; }"));
   auto* column = new QVBoxLayout(page_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

@@ -41,7 +41,8 @@ LoginDialog::LoginDialog(QString target, connection::DialOptions options, QWidge
   spaced.setPointSizeF(spaced.pointSizeF() * 1.3);
   spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
   code_->setFont(spaced);
-  code_->setStyleSheet(QStringLiteral("color: #1f6feb;"));
+  code_->setObjectName(QStringLiteral("safetyCode"));
+  code_->setStyleSheet(QStringLiteral("QLabel#safetyCode { color: #1f6feb; }"));
   column->addWidget(code_);
 
   confirm_ = new QCheckBox(QStringLiteral("安全码与对方一致"), this);
@@ -65,7 +66,8 @@ LoginDialog::LoginDialog(QString target, connection::DialOptions options, QWidge
 
   error_ = new QLabel(this);
   error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: #b3261e;"));
+  error_->setObjectName(QStringLiteral("loginError"));
+  error_->setStyleSheet(QStringLiteral("QLabel#loginError { color: #b3261e; }"));
   column->addWidget(error_);
 
   auto* buttons = new QHBoxLayout();

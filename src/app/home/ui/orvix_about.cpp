@@ -28,7 +28,11 @@ QLabel* label(const QString& text, QWidget* parent, double scale = 1.0, bool bol
   f.setPointSizeF(f.pointSizeF() * scale);
   if (bold) f.setWeight(QFont::Bold);
   l->setFont(f);
-  if (colour != nullptr) l->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+  if (colour != nullptr) {
+    l->setObjectName(QStringLiteral("colouredText"));
+    l->setStyleSheet(
+        QStringLiteral("QLabel#colouredText { color: %1; }").arg(QLatin1String(colour)));
+  }
   return l;
 }
 
@@ -65,8 +69,8 @@ AboutDialog::AboutDialog(QWidget* parent, ClipboardWriter writer)
   setStyleSheet(QStringLiteral(
       "home--AboutDialog, home--AboutDialog QWidget { background: #ffffff; color: #1b1f24; }"
       "home--AboutDialog QPushButton[flat=\"true\"] { color: #1f6feb; border: none; }"
-      "QPushButton[filled=\"true\"] { background: #1f6feb; color: #ffffff; border: none;"
-      " border-radius: 9px; min-height: 40px; padding: 0 14px; }"));
+      "home--AboutDialog QPushButton[filled=\"true\"] { background: #1f6feb; color: #ffffff;"
+      " border: none; border-radius: 9px; min-height: 40px; padding: 0 14px; }"));
   QFont font = this->font();
   font.setFamilies({QStringLiteral("Roboto"), QStringLiteral("Noto Sans CJK SC")});
   setFont(font);

@@ -99,7 +99,8 @@ ImageArea::ImageArea(detail::OrvixViewerState& state, DesktopCalls& desktop, QWi
   overlayText_->setTextFormat(Qt::PlainText);  // error texts come from outside
   overlayText_->setAlignment(Qt::AlignCenter);
   overlayText_->setWordWrap(true);
-  overlayText_->setStyleSheet(QStringLiteral("color: white;"));
+  overlayText_->setObjectName(QStringLiteral("overlayText"));
+  overlayText_->setStyleSheet(QStringLiteral("QLabel#overlayText { color: white; }"));
   column->addWidget(overlayText_);
   replaceInvite_ = new QPushButton(overlay_);
   connect(replaceInvite_, &QPushButton::clicked, this, [this] {
@@ -112,8 +113,9 @@ ImageArea::ImageArea(detail::OrvixViewerState& state, DesktopCalls& desktop, QWi
   notice_ = new QLabel(this);
   notice_->setTextFormat(Qt::PlainText);
   notice_->setAlignment(Qt::AlignCenter);
-  notice_->setStyleSheet(
-      QStringLiteral("background: rgba(0, 0, 0, 190); color: white; padding: 6px 12px;"));
+  notice_->setObjectName(QStringLiteral("viewerNotice"));
+  notice_->setStyleSheet(QStringLiteral(
+      "QLabel#viewerNotice { background: rgba(0, 0, 0, 190); color: white; padding: 6px 12px; }"));
   notice_->hide();
 }
 

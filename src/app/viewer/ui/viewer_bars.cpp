@@ -276,6 +276,7 @@ ViewerFooter::ViewerFooter(detail::OrvixViewerState& state, QWidget* parent)
 
   dot_ = plainLabel(this);
   dot_->setText(QStringLiteral("●"));
+  dot_->setObjectName(QStringLiteral("statusDot"));
   dot_->setAccessibleName(QStringLiteral("状态"));
   row->addWidget(dot_);
   status_ = plainLabel(this);
@@ -343,8 +344,8 @@ void ViewerFooter::renderItems(const Footer& f, const std::optional<ClipboardCon
   setFixedHeight(f.height);
   // A style sheet is parsed and applied anew on every set: only when the colour changes.
   if (statusAmber_ != f.statusAmber) {
-    dot_->setStyleSheet(f.statusAmber ? QStringLiteral("color: #f0a020;")
-                                      : QStringLiteral("color: #2fbf71;"));
+    dot_->setStyleSheet(f.statusAmber ? QStringLiteral("QLabel#statusDot { color: #f0a020; }")
+                                      : QStringLiteral("QLabel#statusDot { color: #2fbf71; }"));
     statusAmber_ = f.statusAmber;
   }
   status_->setText(f.statusText);
