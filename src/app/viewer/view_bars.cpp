@@ -127,7 +127,7 @@ Footer footer(const FooterFacts& f) {
       QString::number(f.imageSize.width()) + text(u" × ") + QString::number(f.imageSize.height());
   out.copyFollowShown = f.canReceive;
   out.copyFollowTooltip =
-      f.receiveCopies ? text(u"暂停接收 Mac 复制的文本") : text(u"接收 Mac 复制的文本");
+      f.receiveCopies ? text(u"暂停接收远端复制的文本") : text(u"接收远端复制的文本");
   out.clipboardShown = f.canClip;
   out.soundShown = f.audio && live;
   out.soundTooltip = f.audioOn ? text(u"静音") : text(u"播放远端声音");

@@ -201,11 +201,11 @@ TEST(Footer, StatusAndTexts) {
   f.receiveCopies = true;
   EXPECT_TRUE(footer(f).soundShown);
   EXPECT_EQ(footer(f).soundTooltip, u"播放远端声音");
-  EXPECT_EQ(footer(f).copyFollowTooltip, u"暂停接收 Mac 复制的文本");
+  EXPECT_EQ(footer(f).copyFollowTooltip, u"暂停接收远端复制的文本");
   f.audioOn = true;
   f.receiveCopies = false;
   EXPECT_EQ(footer(f).soundTooltip, u"静音");
-  EXPECT_EQ(footer(f).copyFollowTooltip, u"接收 Mac 复制的文本");
+  EXPECT_EQ(footer(f).copyFollowTooltip, u"接收远端复制的文本");
   f.link = Link::reconnecting;
   EXPECT_FALSE(footer(f).soundShown);
 }
