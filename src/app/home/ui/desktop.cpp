@@ -17,6 +17,7 @@
 #include "app/home/ui/orvix_about.h"
 #include "app/net/endpoint.h"
 #include "app/viewer/system_clipboard.h"
+#include "app/viewer/ui/glyph_icon.h"
 #include "app/viewer/ui/orvix_viewer.h"
 #include "app/viewer/viewer_clock.h"
 #include "app/viewer/viewer_session.h"
@@ -220,6 +221,9 @@ QWidget* Desktop::buildBar() {
   };
   if (canFullscreen()) {
     auto* full = tool(QStyle::SP_TitleBarMaxButton, QStringLiteral("全屏 / 退出全屏 F11"));
+    // The style's title-bar glyph is dark grey, lost on the dark bar.
+    full->setIcon(
+        viewer::glyphIcon(viewer::Glyph::fullScreen, bar->palette().color(QPalette::ButtonText)));
     connect(full, &QToolButton::clicked, this, [] { toggleFullscreen(); });
     row->addWidget(full);
   }

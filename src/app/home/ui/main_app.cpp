@@ -46,6 +46,15 @@ QPalette darkPalette() {
   p.setColor(QPalette::Mid, QColor(0x5c, 0x6a, 0x7c));
   p.setColor(QPalette::Dark, QColor(0x6e, 0x7c, 0x8e));
   p.setColor(QPalette::Shadow, QColor(0x05, 0x08, 0x0c));
+  // Disabled controls: faded text on a flatter surface, so that an inert button does not
+  // look like one that acts.
+  const QColor faded(0x6e, 0x76, 0x81);
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, faded);
+  p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x16, 0x20, 0x2b));
+  p.setColor(QPalette::Disabled, QPalette::Base, QColor(0x16, 0x20, 0x2b));
+  p.setColor(QPalette::Disabled, QPalette::Light, QColor(0x2c, 0x36, 0x42));
+  p.setColor(QPalette::Disabled, QPalette::HighlightedText, faded);
   return p;
 }
 
@@ -75,8 +84,9 @@ void MainApp::setTheme(const QPalette& palette) {
   connect(animation_, &QVariantAnimation::valueChanged, this, [from, palette](const QVariant& v) {
     const double t = v.toDouble();
     QPalette step = from;
-    for (const auto role : kRoles)
-      step.setColor(role, mix(from.color(role), palette.color(role), t));
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      for (const auto role : kRoles)
+        step.setColor(group, role, mix(from.color(group, role), palette.color(group, role), t));
     QApplication::setPalette(step);
   });
   animation_->start();

@@ -196,6 +196,14 @@ QWidget* Transfer::make(const Item& item) {
         QPushButton* button =
             plainButton(send ? QStringLiteral("发送文件") : QStringLiteral("接收文件"), box);
         button->setCheckable(true);
+        // The chosen side filled with the accent colour: the style's pressed look hardly
+        // shows in the dark palette.
+        button->setObjectName(QStringLiteral("modeSegment"));
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton#modeSegment { background: palette(button); color: palette(button-text);"
+            " border: 1px solid palette(mid); padding: 6px 12px; }"
+            "QPushButton#modeSegment:checked { background: palette(highlight);"
+            " color: palette(highlighted-text); border-color: palette(highlight); }"));
         group->addButton(button);
         row->addWidget(button, 1);
         connect(button, &QPushButton::clicked, this, [this, send] { state_->setSending(send); });

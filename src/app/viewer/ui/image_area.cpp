@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include "app/viewer/remote_key.h"
+#include "app/viewer/ui/glyph_icon.h"
 #include "app/viewer/viewer_state.h"
 
 namespace viewer {
@@ -26,6 +27,8 @@ constexpr int kMouseId = 0;           // the one mouse pointer's id in the input
 constexpr double kWheelNotch = 120;   // Qt's angle delta of one wheel notch
 constexpr double kNotchPixels = 100;  // what one notch scrolls, in pixels (down positive)
 const QColor kBackground(0x0B, 0x13, 0x1E);
+constexpr int kNoticeSide = 12;    // the notice's distance from the screen's left and right
+constexpr int kNoticeBottom = 54;  // and from its bottom
 
 // The tinted layer of the status overlay (the last picture stays faintly visible).
 class TintLayer final : public QWidget {
@@ -89,7 +92,8 @@ ImageArea::ImageArea(detail::OrvixViewerState& state, DesktopCalls& desktop, QWi
   column->addStretch();
   overlayIcon_ = new QLabel(overlay_);
   overlayIcon_->setAlignment(Qt::AlignCenter);
-  overlayIcon_->setPixmap(style()->standardIcon(QStyle::SP_MediaPause).pixmap(32, 32));
+  overlayIcon_->setPixmap(
+      glyphIcon(Glyph::pause, Qt::white).pixmap(QSize(32, 32), devicePixelRatioF()));
   overlayIcon_->setAccessibleName(QStringLiteral("已暂停"));
   column->addWidget(overlayIcon_, 0, Qt::AlignHCenter);
   spinner_ = new BusySpinner(overlay_);
@@ -113,6 +117,7 @@ ImageArea::ImageArea(detail::OrvixViewerState& state, DesktopCalls& desktop, QWi
   notice_ = new QLabel(this);
   notice_->setTextFormat(Qt::PlainText);
   notice_->setAlignment(Qt::AlignCenter);
+  notice_->setWordWrap(true);  // its width is the screen's
   notice_->setObjectName(QStringLiteral("viewerNotice"));
   notice_->setStyleSheet(QStringLiteral(
       "QLabel#viewerNotice { background: rgba(0, 0, 0, 190); color: white; padding: 6px 12px; }"));
@@ -205,10 +210,14 @@ void ImageArea::refresh() {
 
 void ImageArea::layoutOverlay() {
   overlay_->setGeometry(rect());
-  notice_->adjustSize();
-  const int width = std::min(notice_->width(), std::max(0, this->width() - 24));
-  notice_->setGeometry((this->width() - width) / 2, this->height() - notice_->height() - 16, width,
-                       notice_->height());
+  // The notice floats over the whole screen, not just this area: kNoticeSide from the
+  // screen's left and right edges and kNoticeBottom from its bottom, above the footer.
+  const QWidget* screen = parentWidget() != nullptr ? parentWidget() : this;
+  const QPoint at = screen == this ? QPoint() : pos();
+  const int width = std::max(0, screen->width() - 2 * kNoticeSide);
+  const int height = notice_->heightForWidth(width);
+  notice_->setGeometry(kNoticeSide - at.x(), screen->height() - kNoticeBottom - height - at.y(),
+                       width, height);
 }
 
 void ImageArea::paintEvent(QPaintEvent* event) {

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "app/viewer/ui/glyph_icon.h"
 #include "app/viewer/ui/keyed_button.h"
 #include "app/viewer/view_bars.h"
 #include "app/viewer/viewer_state.h"
@@ -40,6 +41,14 @@ QToolButton* textButton(QWidget* parent) {
 QToolButton* iconButton(QWidget* parent, QStyle::StandardPixmap icon) {
   QToolButton* button = textButton(parent);
   button->setIcon(parent->style()->standardIcon(icon));
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  return button;
+}
+
+// An icon button with one of our glyphs, in the bar's text colour.
+QToolButton* glyphButton(QWidget* parent, Glyph glyph) {
+  QToolButton* button = textButton(parent);
+  button->setIcon(glyphIcon(glyph, parent->palette().color(QPalette::ButtonText)));
   button->setToolButtonStyle(Qt::ToolButtonIconOnly);
   return button;
 }
@@ -99,7 +108,14 @@ ViewerTopBar::ViewerTopBar(detail::OrvixViewerState& state, QWidget* parent)
   });
   row->addWidget(appSwitch_);
   control_ = textButton(this);
-  control_->setCheckable(true);  // checked (inverted colours) while control is on
+  control_->setCheckable(true);  // checked while control is on: the bar's colours swapped
+  control_->setObjectName(QStringLiteral("controlButton"));
+  control_->setStyleSheet(QStringLiteral(
+      "QToolButton#controlButton { border: 1px solid palette(mid); border-radius: 6px;"
+      " padding: 3px 10px; color: palette(button-text); }"
+      "QToolButton#controlButton:hover { background: palette(button); }"
+      "QToolButton#controlButton:checked { background: palette(button-text);"
+      " color: palette(window); border-color: palette(button-text); }"));
   connect(control_, &QToolButton::clicked, this, [this] {
     state_.toggleControl();
     render(width());
@@ -131,7 +147,7 @@ ViewerTopBar::ViewerTopBar(detail::OrvixViewerState& state, QWidget* parent)
     zoom_[static_cast<std::size_t>(level)] = button;
   }
   pauseGap_ = gap(this, row, false);
-  pause_ = iconButton(this, QStyle::SP_MediaPause);
+  pause_ = glyphButton(this, Glyph::pause);
   connect(pause_, &QToolButton::clicked, this, [this] { state_.toggle(); });
   row->addWidget(pause_);
 }
@@ -208,8 +224,8 @@ void ViewerTopBar::render(int width) {
   pauseGap_->setFixedWidth(bar.pauseGap);
   // A new icon (looked up, and the button laid out again) only when it changes.
   if (pauseShowsPlay_ != bar.pauseShowsPlay) {
-    pause_->setIcon(
-        style()->standardIcon(bar.pauseShowsPlay ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+    pause_->setIcon(glyphIcon(bar.pauseShowsPlay ? Glyph::play : Glyph::pause,
+                              palette().color(QPalette::ButtonText)));
     pauseShowsPlay_ = bar.pauseShowsPlay;
   }
   setTip(pause_, bar.pauseTooltip);
@@ -290,7 +306,7 @@ ViewerFooter::ViewerFooter(detail::OrvixViewerState& state, QWidget* parent)
     render(width());
   });
   row->addWidget(copyFollow_);
-  clip_ = iconButton(this, QStyle::SP_FileDialogContentsView);
+  clip_ = glyphButton(this, Glyph::clipboard);
   clipMenu_ = new QMenu(clip_);
   connect(clip_, &QToolButton::clicked, this, [this] {
     if (state_.clipboard().control().copyButton) state_.clipboard().copyReceived();
@@ -358,8 +374,11 @@ void ViewerFooter::renderItems(const Footer& f, const std::optional<ClipboardCon
   clip_->setVisible(control.has_value());
   if (control) {
     setTip(clip_, control->tooltip);
-    clip_->setIcon(style()->standardIcon(control->hourglass ? QStyle::SP_BrowserReload
-                                                            : QStyle::SP_FileDialogContentsView));
+    // The copy button's pages, the menu's clipboard, or its hourglass while busy.
+    const Glyph glyph = control->copyButton  ? Glyph::copy
+                        : control->hourglass ? Glyph::hourglass
+                                             : Glyph::clipboard;
+    clip_->setIcon(glyphIcon(glyph, palette().color(QPalette::ButtonText)));
     clip_->setEnabled(control->copyButton || control->enabled);
     clipMenu_->clear();
     if (control->copyButton) {
