@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -264,16 +265,21 @@ TEST_F(DesktopLook, TheNoticeFloatsAtItsMarginsOverTheScreen) {
     SCOPED_TRACE(full ? "full screen" : "windowed");
     root_->setWindowState(full ? Qt::WindowFullScreen : Qt::WindowNoState);
     ASSERT_TRUE(spinUntil([&] { return screen().fullscreen() == full; }));
-    QApplication::processEvents();
     state().notice(QStringLiteral("已发送至远端剪贴板"));
-    QApplication::processEvents();
     QLabel* notice = screen().findChild<QLabel*>(QStringLiteral("viewerNotice"));
     ASSERT_NE(notice, nullptr);
-    ASSERT_TRUE(notice->isVisible());
-    const QRect at(notice->mapTo(&screen(), QPoint()), notice->size());
-    EXPECT_EQ(at.left(), 12);
-    EXPECT_EQ(screen().width() - (at.right() + 1), 12);
-    EXPECT_EQ(screen().height() - (at.bottom() + 1), 54);
+    // Left, right and bottom margins on the screen, once the layout has settled.
+    const auto margins = [&] {
+      const QRect at(notice->mapTo(&screen(), QPoint()), notice->size());
+      return std::array{at.left(), screen().width() - (at.right() + 1),
+                        screen().height() - (at.bottom() + 1)};
+    };
+    spinUntil([&] { return margins() == std::array{12, 12, 54}; }, std::chrono::seconds(2));
+    EXPECT_TRUE(notice->isVisible());
+    const std::array<int, 3> got = margins();
+    EXPECT_EQ(got[0], 12);
+    EXPECT_EQ(got[1], 12);
+    EXPECT_EQ(got[2], 54);
   }
   root_->setWindowState(Qt::WindowNoState);
 }
