@@ -95,6 +95,7 @@ class OrvixViewerState : public QObject {
   bool audioOn() const { return audioOn_; }
   int wantedQuality() const { return wantedQuality_; }
   int zoomLevel() const { return zoomLevel_; }
+  // The pan as stored (zoom steps scale it); viewInputs() gives it clamped to the view.
   QPointF pan() const { return pan_; }
   // The floating notice now showing (2 s, replaced by the next), and the plain message.
   const std::optional<QString>& notice() const { return notice_; }
@@ -103,7 +104,8 @@ class OrvixViewerState : public QObject {
   BarFacts barFacts(int width) const;
   FooterFacts footerFacts(int width) const;
   StatusOverlay overlay() const;
-  // The placement inputs of the image area, for painting and mapPoint.
+  // The placement inputs of the image area, for painting and mapPoint, with the pan
+  // clamped to the present picture, view, zoom and ratio.
   ViewInputs viewInputs() const;
   QString statsSummary() const;
   RemoteInput& input() { return *input_; }

@@ -288,7 +288,9 @@ ViewInputs OrvixViewerState::viewInputs() const {
   if (shownFrame_) in.image = shownFrame_->image.size();
   in.view = viewSize_;
   in.zoom = zoomLevel_;
-  in.pan = pan_;
+  // The stored pan may lie beyond the limits of the present view (a zoom step down, a view
+  // that grew, a new picture): what is painted and mapped is always its clamped form.
+  in.pan = clampPan(in.image, viewSize_, zoomLevel_, pan_, viewRatio_);
   in.ratio = viewRatio_;
   return in;
 }

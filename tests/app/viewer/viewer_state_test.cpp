@@ -520,6 +520,49 @@ TEST_F(ViewerStateTest, ZoomAndViewDragsKeepThePanInBounds) {
   EXPECT_EQ(state->pan(), QPointF());
 }
 
+// What is painted and mapped uses the stored pan clamped to the present view: after a
+// zoom step down, and when the view grows, the picture never stands off its limits.
+TEST_F(ViewerStateTest, PaintingAndMappingUseThePanClampedToTheView) {
+  struct Step {
+    const char* what;
+    int zoom;     // zoom level after the step
+    QSizeF view;  // view after the step
+    QPointF pan;  // the clamped pan that is painted and mapped
+  };
+  const Step steps[] = {
+      {"2x dragged to its limit", 2, {1000, 500}, {500, -250}},
+      {"2 -> 1 (fits exactly)", 1, {1000, 500}, {0, 0}},
+      {"1 -> 2", 2, {1000, 500}, {500, -250}},
+      {"the view grows", 2, {1600, 800}, {200, -100}},
+      {"the view grows at 1:1", 1, {1600, 800}, {0, 0}},
+      {"the view shrinks again at 2x", 2, {1000, 500}, {500, -250}},
+  };
+  shape.image = QImage(1000, 500, QImage::Format_RGBA8888);
+  state->setView({1000, 500}, 1);
+  goLive();
+  state->zoom(2);
+  state->dragView(QPointF(600, -300));
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (state->zoomLevel() != s.zoom) state->zoom(s.zoom);
+    state->setView(s.view, 1);
+    const ViewInputs in = state->viewInputs();
+    EXPECT_EQ(in.pan, clampPan(in.image, in.view, in.zoom, state->pan(), in.ratio));
+    EXPECT_EQ(in.pan, s.pan);
+    // The painter's placement is that of the clamped pan: the picture's top-left corner.
+    const std::optional<Placement> at = place(in);
+    ASSERT_TRUE(at);
+    const QPointF corner((s.view.width() - 1000.0 * s.zoom) / 2 + s.pan.x(),
+                         (s.view.height() - 500.0 * s.zoom) / 2 + s.pan.y());
+    EXPECT_EQ(at->deviceTarget.topLeft(), corner);
+    // The view's centre maps to the image pixel drawn under it.
+    const QPointF centre(s.view.width() / 2, s.view.height() / 2);
+    const std::optional<QPointF> mapped = mapPoint(in, true, centre);
+    ASSERT_TRUE(mapped);
+    EXPECT_EQ(*mapped, (centre - corner) / s.zoom);
+  }
+}
+
 TEST_F(ViewerStateTest, TheFirstImageIsReportedOnceAndStatisticsCountFrames) {
   goLive();
   cycle();
