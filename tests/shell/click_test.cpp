@@ -1,9 +1,11 @@
 // The program end to end with control: started from the built program folder under a
 // private Xvfb with ORVIX_URL at a synthetic sharing PC over TLS that grants input, its
 // picture on the screen; "启用控制" in the top bar and then a click on the picture, both
-// through XTEST, reach the PC as a "click" entry at the remote pixel under the pointer;
-// "退出 Velmora" ends the program with 0.
+// through XTEST, reach the PC as a "click" entry at the remote pixel under the pointer; a
+// right click on the picture reaches it as one right click, opens no menu of the program
+// and leaves it running; "退出 Velmora" from the bar ends the program with 0.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -131,14 +133,15 @@ bool changed(const Shot& before, const Shot& now, const Box& box) {
   return false;
 }
 
-// The "click" entries that frame requests have carried so far.
-std::vector<nlohmann::json> clicks(const standin::ShareHost& host) {
+// The "click" entries of `button` that frame requests have carried so far.
+std::vector<nlohmann::json> clicks(const standin::ShareHost& host, const std::string& button) {
   std::vector<nlohmann::json> found;
   for (const std::string& line : host.requests(standin::ShareChannel::tls)) {
     const nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
     if (!request.is_object() || !request.contains("input")) continue;
     for (const nlohmann::json& entry : request["input"]) {
-      if (entry.value("kind", "") == "click") found.push_back(entry);
+      if (entry.value("kind", "") == "click" && entry.value("button", "") == button)
+        found.push_back(entry);
     }
   }
   return found;
@@ -229,9 +232,9 @@ TEST(ClickTest, AClickOnThePictureReachesTheHostAtItsRemotePixel) {
   const double remoteX = (x - picture->left) * static_cast<double>(kWidth) / picture->width();
   const double remoteY = (y - picture->top) * static_cast<double>(kHeight) / picture->height();
   shelltest::click(c, 1, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-  ASSERT_TRUE(waitFor([&] { return !clicks(*host).empty(); }, std::chrono::seconds(10)))
+  ASSERT_TRUE(waitFor([&] { return !clicks(*host, "left").empty(); }, std::chrono::seconds(10)))
       << "no click entry reached the host";
-  const std::vector<nlohmann::json> entries = clicks(*host);
+  const std::vector<nlohmann::json> entries = clicks(*host, "left");
   ASSERT_EQ(entries.size(), 1u) << entries.back().dump();
   const nlohmann::json& entry = entries.front();
   EXPECT_EQ(entry.value("button", ""), "left") << entry.dump();
@@ -240,6 +243,25 @@ TEST(ClickTest, AClickOnThePictureReachesTheHostAtItsRemotePixel) {
   ASSERT_TRUE(entry.contains("y") && entry["y"].is_number_integer()) << entry.dump();
   EXPECT_LE(std::abs(entry["x"].get<double>() - remoteX), 1.0) << entry.dump() << " " << remoteX;
   EXPECT_LE(std::abs(entry["y"].get<double>() - remoteY), 1.0) << entry.dump() << " " << remoteY;
+
+  // A right click at 60 % across and 40 % down the picture: one remote right click there,
+  // no menu of the program over the picture, and the program goes on.
+  const int rightX = picture->left + picture->width() * 6 / 10;
+  const int rightY = picture->top + picture->height() * 4 / 10;
+  shelltest::click(c, 3, static_cast<std::int16_t>(rightX), static_cast<std::int16_t>(rightY));
+  ASSERT_TRUE(waitFor([&] { return !clicks(*host, "right").empty(); }, std::chrono::seconds(10)))
+      << "no right click reached the host";
+  const nlohmann::json right = clicks(*host, "right").front();
+  EXPECT_EQ(right.value("count", 0), 1) << right.dump();
+  const double rightRemoteX =
+      (rightX - picture->left) * static_cast<double>(kWidth) / picture->width();
+  const double rightRemoteY =
+      (rightY - picture->top) * static_cast<double>(kHeight) / picture->height();
+  EXPECT_LE(std::abs(right.value("x", -10.0) - rightRemoteX), 1.0) << right.dump();
+  EXPECT_LE(std::abs(right.value("y", -10.0) - rightRemoteY), 1.0) << right.dump();
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended";
+  ASSERT_TRUE(shelltest::findVelmora(c).has_value());
 
   // "退出 Velmora" from the window's own menu on the bar's empty stretch ends it with 0.
   const auto barX = static_cast<std::int16_t>(button->left - 120);
@@ -255,6 +277,8 @@ TEST(ClickTest, AClickOnThePictureReachesTheHostAtItsRemotePixel) {
   const int code = shelltest::waitForExit(pid, std::chrono::seconds(10));
   ending.pid = -1;
   EXPECT_EQ(code, 0);
+  EXPECT_EQ(clicks(*host, "right").size(), 1u);  // the one right click, nothing more
+  EXPECT_EQ(clicks(*host, "left").size(), 1u);
   EXPECT_TRUE(host->violations().empty()) << host->violations().front();
 }
 

@@ -83,6 +83,10 @@ ImageArea::ImageArea(detail::OrvixViewerState& state, DesktopCalls& desktop, QWi
     : QWidget(parent), state_(state), desktop_(desktop) {
   setAccessibleName(QStringLiteral("远程画面"));
   setFocusPolicy(Qt::StrongFocus);
+  // The secondary button is a remote right click: no menu of the program may open over
+  // the picture (it would take the release and could end the program mid-session), and
+  // both its press and its release come here.
+  setContextMenuPolicy(Qt::PreventContextMenu);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
 

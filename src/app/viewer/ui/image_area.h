@@ -4,7 +4,8 @@
 // pointer, wheel and key events, mapped to remote image pixels with mapPoint, to the
 // state's input operations. Key events the state leaves unhandled go on to the parent
 // (the screen's shortcuts). It holds the keyboard focus node of the screen; losing the
-// focus cancels a held pointer.
+// focus cancels a held pointer. No context menu opens over it: the secondary button is
+// the remote right click, and menu requests stop here instead of reaching the window.
 //
 // At 1:1 and 2x a new picture whose frame says where it changed since the picture shown
 // repaints only that part of the area; anything else repaints the whole area.

@@ -5,12 +5,14 @@
 // the bar choose their items by width; full screen follows the window's real state.
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <chrono>
 #include <cmath>
@@ -212,6 +214,90 @@ TEST_F(ViewerWidgetLive, FooterAndBarChooseTheirItemsByWidth) {
   const std::vector<QString> bar = visibleTexts(screen->topBar());
   EXPECT_TRUE(holds(bar, QStringLiteral("控制")));
   EXPECT_FALSE(holds(bar, QStringLiteral("Velmora")));
+}
+
+// A window that records the context-menu events reaching it, where the program's main
+// window would open its own menu.
+class MenuRecorder final : public QWidget {
+ public:
+  int menus = 0;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    ++menus;
+    event->accept();
+  }
+};
+
+// A secondary tap on the picture with control on is one remote right click in every input
+// mode, and never a menu of the window around the viewer (the press and the release both
+// come through the window system, as a user's do).
+TEST_F(ViewerWidgetLive, ARightClickIsARemoteRightClickInEveryModeAndNeverAMenu) {
+  struct Mode {
+    const char* name;
+    nlohmann::json side;
+    ShareChannel channel;  // where the click travels
+  };
+  const Mode modes[] = {
+      {"window scope", {{"control", true}, {"desktop", false}}, ShareChannel::tls},
+      {"whole drag", {{"control", true}, {"desktop", true}}, ShareChannel::tls},
+      {"live over the lane", host_->lane_grant(), ShareChannel::lane},
+  };
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    host_->set_side_data(m.side);
+    const std::size_t before = host_->requests(m.channel).size();
+    viewer::TransportSettings settings;
+    settings.timeout = 3000ms;
+    settings.laneTimeout = 1000ms;
+    connection::setEndpoint(QString::fromStdString(host_->tls_endpoint()));
+    MenuRecorder window;
+    auto* screen = new OrvixViewer(
+        std::make_unique<OrvixViewerState>(viewer::qtClock(), viewer::orvixSessions(settings)),
+        viewer::noDesktopCalls(), &window);
+    (new QVBoxLayout(&window))->addWidget(screen);
+    window.resize(900, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    OrvixViewerState& state = screen->state();
+    state.start();
+    ASSERT_TRUE(spinUntil([&] { return state.link() == Link::live && !state.image().isNull(); }));
+    QToolButton* control = buttonNamed(screen->topBar(), QStringLiteral("启用控制"));
+    ASSERT_NE(control, nullptr);
+    control->click();
+    ASSERT_TRUE(state.control());
+
+    QWidget* area = screen->imageArea();
+    const std::optional<viewer::Placement> at = viewer::place(state.viewInputs());
+    ASSERT_TRUE(at);
+    const QPoint tap = at->target.center().toPoint();
+    const std::optional<QPointF> remote = viewer::mapPoint(state.viewInputs(), true, tap);
+    ASSERT_TRUE(remote);
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, area->mapTo(&window, tap));
+    const std::string entry =
+        "{\"kind\":\"click\",\"x\":" + std::to_string(static_cast<int>(std::floor(remote->x()))) +
+        ",\"y\":" + std::to_string(static_cast<int>(std::floor(remote->y()))) +
+        ",\"button\":\"right\",\"count\":1}";
+    const auto rightClicks = [&] {
+      const std::vector<std::string> all = host_->requests(m.channel);
+      int n = 0;
+      for (std::size_t i = before; i < all.size(); ++i)
+        if (all[i].find("\"button\":\"right\"") != std::string::npos) ++n;
+      return n;
+    };
+    EXPECT_TRUE(spinUntil([&] { return rightClicks() > 0; })) << entry;
+    EXPECT_TRUE(anyHolds(host_->requests(m.channel), entry)) << entry;
+    testhost::spin(100ms);  // nothing more follows
+    EXPECT_EQ(rightClicks(), 1);
+    EXPECT_EQ(window.menus, 0);
+    EXPECT_TRUE(state.control());
+    // With control off the secondary button sends nothing and still opens no menu.
+    state.toggleControl();
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, area->mapTo(&window, tap));
+    testhost::spin(100ms);
+    EXPECT_EQ(rightClicks(), 1);
+    EXPECT_EQ(window.menus, 0);
+  }
 }
 
 class FullscreenCalls final : public viewer::DesktopCalls {
