@@ -121,8 +121,11 @@ bool OrvixViewerState::laneOpen() const {
 }
 
 bool OrvixViewerState::requestWaiting() const {
-  const bool inputRides = input_->pending() && !laneOpen() && !laneBusy_;
-  return inputRides || clip_->requestPending() || modeRequest_ || wantedQuality_ != appliedQuality_;
+  // Input queued behind a lane send still under way is not shown by a request leaving now;
+  // that send's confirmation starts one.
+  const bool input = input_->pending() && !laneBusy_;
+  return input || laneConfirmed_ != laneAsked_ || clip_->requestPending() || modeRequest_ ||
+         wantedQuality_ != appliedQuality_;
 }
 
 void OrvixViewerState::update() {
@@ -139,6 +142,7 @@ void OrvixViewerState::poll() {
   polling_ = true;
   Cycle cycle;
   cycle.started = clock_.now();
+  laneAsked_ = laneConfirmed_;  // this request's frame shows what the lane has done so far
   if (!client_) client_ = sessions_();
 
   // The lane takes ordinary input when it is open, or still busy with a send.
@@ -314,7 +318,8 @@ void OrvixViewerState::wake() {
     if (!inputSince_) inputSince_ = statsNow();
     scheduleInput();
   }
-  // Only a request that would carry something is worth starting early.
+  // Input over the lane too: the frame that shows its result must not wait for the pace.
+  // (A hover that the next drain would not send is not pending and starts nothing.)
   if (!polling_ && link_ == Link::live && requestWaiting()) {
     pollTimer_->stop();
     pollTimer_->start(0);
@@ -352,6 +357,7 @@ void OrvixViewerState::laneDone(const std::shared_ptr<SessionStats>& stats, std:
   if (shown() && stats == currentStats_) {
     if (status) {
       currentStats_->directAck(statsNow() - start);
+      ++laneConfirmed_;  // the next frame request shows its result: it leaves at once
     } else {
       disarm();
       refused_ = true;
@@ -361,7 +367,8 @@ void OrvixViewerState::laneDone(const std::shared_ptr<SessionStats>& stats, std:
   }
   laneBusy_ = false;
   scheduleInput();
-  // Input that the lane can no longer take rides on the next request.
+  // The confirmed input's result, or input that the lane can no longer take, rides on the
+  // next request.
   wake();
 }
 

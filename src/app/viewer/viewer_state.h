@@ -184,8 +184,9 @@ class OrvixViewerState : public QObject {
   std::int64_t statsNow() const { return clock_.now() - clockStart_; }
   // The session can take this frame's input over the lane.
   bool laneOpen() const;
-  // Something would ride on the next frame request: input it would drain (not input that
-  // goes over the lane), a side entry, or a changed cap.
+  // The next frame request should leave at once: input waits (to ride on the request or to
+  // go over an idle lane), the lane confirmed input since the last request left (that
+  // request's frame may predate its result), a side entry, or a changed cap.
   bool requestWaiting() const;
   bool accepts(const std::optional<QPointF>& point) const;
   ClipFacts clipFacts() const;
@@ -221,6 +222,10 @@ class OrvixViewerState : public QObject {
   bool laneBusy_ = false;
   bool carrying_ = false;
   bool laneQueued_ = false;
+  // Lane sends confirmed so far, and how many of them had been when the last frame request
+  // left.
+  std::uint64_t laneConfirmed_ = 0;
+  std::uint64_t laneAsked_ = 0;
 
   // Beside them: the screen's own life, messages, the lane's microtask, and what waits
   // for the next drawn frame.

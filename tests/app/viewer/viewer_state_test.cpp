@@ -256,20 +256,64 @@ TEST_F(ViewerStateTest, WithTheLaneAClickGoesOverItAndRequestsCarryNoInput) {
   shape.instant = true;
   log.lane = true;
   goControlling();
-  clock.advance(5);
+  clock.advance(5);  // the paced request would leave 10 ms later
   state->tap(QPointF(10, 20));
   EXPECT_TRUE(log.sends.empty());
+  std::size_t before = requests();
   tick();  // the lane send runs as a microtask
   ASSERT_EQ(log.sends.size(), 1u);
   EXPECT_EQ(log.sends[0].seq, seq);
   EXPECT_EQ(dump(log.sends[0].entries),
             R"([{"kind":"click","x":10,"y":20,"button":"left","count":1}])");
-  // The next frame request leaves at its paced time and carries nothing.
-  EXPECT_EQ(untilRequest(), 9);
+  // A frame request left at once beside it, carrying nothing.
+  ASSERT_EQ(requests(), before + 1);
   EXPECT_TRUE(log.requests.back().entries.empty());
-  // The lane's confirmation is measured.
+  // The lane confirms while that request is out, whose frame may predate the click's
+  // result: the next request leaves at once after it, and then the pace holds again.
   log.sends[0].done(Status{});
   EXPECT_NE(state->statsSummary().indexOf(QStringLiteral("独立输入到远端确认")), -1);
+  replyAfter(1, frame());
+  EXPECT_EQ(untilRequest(), 0);
+  EXPECT_TRUE(log.requests.back().entries.empty());
+  replyAfter(1, frame());
+  // A confirmation that comes while no request is out starts one at once.
+  state->tap(QPointF(60, 20));
+  before = requests();
+  tick();
+  ASSERT_EQ(log.sends.size(), 2u);
+  ASSERT_EQ(requests(), before + 1);
+  replyAfter(1, frame());
+  clock.advance(3);
+  log.sends[1].done(Status{});
+  EXPECT_EQ(untilRequest(), 0);
+  replyAfter(1, frame());
+  EXPECT_EQ(untilRequest(), 15);
+}
+
+// Input queued behind a lane send still under way keeps the pace (a request leaving now
+// could not show it); the send's confirmation starts a request and the next send at once.
+TEST_F(ViewerStateTest, InputBehindABusyLaneWaitsForItsConfirmation) {
+  shape.instant = true;
+  log.lane = true;
+  goControlling();
+  state->shortcut("a");
+  tick();
+  ASSERT_EQ(log.sends.size(), 1u);
+  replyAfter(1, frame());
+  state->shortcut("c");  // waits: one lane send at a time
+  EXPECT_TRUE(state->input().pending());
+  EXPECT_EQ(untilRequest(), 15);
+  replyAfter(1, frame());
+  EXPECT_EQ(untilRequest(), 15);
+  clock.advance(2);
+  log.sends[0].done(Status{});
+  const std::size_t before = requests();
+  tick();
+  ASSERT_EQ(log.sends.size(), 2u);
+  EXPECT_EQ(dump(log.sends[1].entries), R"([{"kind":"shortcut","key":"c"}])");
+  EXPECT_EQ(requests(), before);  // the paced request is still out
+  replyAfter(1, frame());
+  EXPECT_EQ(untilRequest(), 0);  // it left before the confirmation: the next at once
 }
 
 TEST_F(ViewerStateTest, SideEntriesAndTheCapEachRideAloneOnAFreeRequest) {
@@ -643,11 +687,12 @@ TEST_F(ViewerStateTest, AHeldDragOverTheLanePacesRequestsAtEightMilliseconds) {
   goControlling();
   state->press(1, QPointF(10, 10));
   state->motion(1, QPointF(30, 10));
+  const std::size_t before = requests();
   tick();
   ASSERT_EQ(log.sends.size(), 1u);
   EXPECT_EQ(dump(log.sends[0].entries),
             R"([{"kind":"down","x":10,"y":10},{"kind":"dragMove","x":30,"y":10}])");
-  ASSERT_GE(untilRequest(), 0);
+  ASSERT_EQ(requests(), before + 1);  // at once, beside the send
   EXPECT_TRUE(log.requests.back().entries.empty());
   replyAfter(1, frame());
   EXPECT_EQ(untilRequest(), 7);
@@ -656,6 +701,8 @@ TEST_F(ViewerStateTest, AHeldDragOverTheLanePacesRequestsAtEightMilliseconds) {
   tick();
   ASSERT_EQ(log.sends.size(), 2u);
   EXPECT_EQ(dump(log.sends[1].entries), R"([{"kind":"up","x":30,"y":10}])");
+  replyAfter(1, frame());
+  EXPECT_EQ(untilRequest(), 0);  // the drag confirmed meanwhile: its result at once
   replyAfter(1, frame());
   EXPECT_EQ(untilRequest(), 15);
 }
