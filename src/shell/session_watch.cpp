@@ -56,9 +56,13 @@ void SessionWatch::locked() {
 
 void SessionWatch::propertiesChanged(const QString& interface, const QVariantMap& changed,
                                      const QStringList& /*invalidated*/) {
-  if (interface != kSession) return;
+  if (interface != kSession || !ended_) return;
+  // A locker may only set LockedHint (through SetLockedHint) without the Lock signal.
   const auto active = changed.find(QStringLiteral("Active"));
-  if (active != changed.end() && !active->toBool() && ended_) ended_();
+  const auto lockedHint = changed.find(QStringLiteral("LockedHint"));
+  const bool inactive = active != changed.end() && !active->toBool();
+  const bool locked = lockedHint != changed.end() && lockedHint->toBool();
+  if (inactive || locked) ended_();
 }
 
 }  // namespace shell

@@ -1,7 +1,8 @@
 // Session and power events from logind on a D-Bus connection (the system bus in the
 // program): the machine preparing to sleep (Manager.PrepareForSleep(true)), this session's
-// Lock signal and its Active property going false each call `ended`. Unlock, resume and a
-// session becoming active call nothing. Without a connected bus, start() does nothing and
+// Lock signal, its LockedHint property becoming true and its Active property going false
+// each call `ended`. Unlock (signal or LockedHint false), resume and a session becoming
+// active call nothing. Without a connected bus, start() does nothing and
 // says so. This session is found without waiting (an asynchronous GetSessionByPID), so
 // start-up never hangs on the bus. UI thread only.
 #pragma once

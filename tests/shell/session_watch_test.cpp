@@ -60,7 +60,7 @@ class SessionWatchTest : public testing::Test {
   FakeLoginManager fake_;
 };
 
-TEST_F(SessionWatchTest, LockSleepAndAnInactiveSessionEndTheShare) {
+TEST_F(SessionWatchTest, LockSleepLockedHintAndAnInactiveSessionEndTheShare) {
   const QString manager = QStringLiteral("org.freedesktop.login1.Manager");
   const QString session = QStringLiteral("org.freedesktop.login1.Session");
   const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -87,6 +87,24 @@ TEST_F(SessionWatchTest, LockSleepAndAnInactiveSessionEndTheShare) {
        properties,
        "PropertiesChanged",
        {session, QVariantMap{{"Active", true}}, QStringList{}},
+       0},
+      {"locked hint",
+       kSessionPath,
+       properties,
+       "PropertiesChanged",
+       {session, QVariantMap{{"LockedHint", true}}, QStringList{}},
+       1},
+      {"unlocked hint",
+       kSessionPath,
+       properties,
+       "PropertiesChanged",
+       {session, QVariantMap{{"LockedHint", false}}, QStringList{}},
+       0},
+      {"locked hint of another interface",
+       kSessionPath,
+       properties,
+       "PropertiesChanged",
+       {manager, QVariantMap{{"LockedHint", true}}, QStringList{}},
        0},
       {"another session locked", "/org/freedesktop/login1/session/_32", session, "Lock", {}, 0},
   };
