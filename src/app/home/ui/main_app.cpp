@@ -66,7 +66,8 @@ MainApp::MainApp(QObject* parent) : QObject(parent), animation_(new QVariantAnim
   QFont font = QApplication::font();
   font.setFamilies({QStringLiteral("Roboto"), QStringLiteral("Noto Sans CJK SC")});
   QApplication::setFont(font);
-  QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+  // The title stays the root screen's own: as the application's display name Qt would
+  // append it to every window's title on X11.
   setTheme(darkPalette());
 }
 

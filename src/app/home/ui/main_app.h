@@ -1,7 +1,9 @@
 // MainApp: the application object. It sets the application's theme (dark, font family
 // "Roboto" with Noto Sans CJK for Chinese text, English (United States) locale) and makes
-// its only page, the root screen of desktopShell(), titled "Velmora · 实时窗口". Theme
-// changes after the first are animated over 200 ms. Needs a QApplication. UI thread only.
+// its only page, the root screen of desktopShell(), titled "Velmora · 实时窗口" (the
+// screen's own title: the windows keep exactly theirs, "Velmora" for the program's main
+// window). Theme changes after the first are animated over 200 ms. Needs a QApplication.
+// UI thread only.
 #pragma once
 
 #include <QColor>
