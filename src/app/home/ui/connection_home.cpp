@@ -111,7 +111,10 @@ ConnectionHome::ConnectionHome(ConnectField& field, HomeActions actions, QWidget
     field_.setValue({t, edit_->cursorPosition(), 0});
   });
   connect(&field_, &ConnectField::changed, this, &ConnectionHome::syncField);
-  connect(&field_, &ConnectField::focusRequested, edit_, [this] { edit_->setFocus(); });
+  connect(&field_, &ConnectField::focusRequested, this, [this] {
+    focusWanted_ = true;
+    takeFocus();
+  });
   syncField();
   rebuild();
 }
@@ -164,6 +167,19 @@ void ConnectionHome::paste() {
   field_.setText(*outcome.text);
   syncField();
   edit_->setFocus();
+}
+
+void ConnectionHome::takeFocus() {
+  // A page that is not shown yet (just made for the way back from the viewer) takes the
+  // focus when it is.
+  if (!focusWanted_ || !edit_->isVisible()) return;
+  focusWanted_ = false;
+  edit_->setFocus(Qt::OtherFocusReason);
+}
+
+void ConnectionHome::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  takeFocus();
 }
 
 void ConnectionHome::resizeEvent(QResizeEvent* event) {

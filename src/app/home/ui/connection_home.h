@@ -61,8 +61,10 @@ class ConnectionHome : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void takeFocus();
   void rebuild();
   void syncField();
   QWidget* topBar();
@@ -84,6 +86,7 @@ class ConnectionHome : public QWidget {
   bool grid_ = true;
   bool revealed_ = false;
   bool syncing_ = false;
+  bool focusWanted_ = false;  // the field asked for the focus before it was shown
   int builtWidth_ = -1;
 };
 

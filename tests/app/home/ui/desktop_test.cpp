@@ -53,6 +53,28 @@ TEST(DesktopWidget, HomeThenViewerThenHome) {
   root.reset();
 }
 
+TEST(DesktopWidget, AfterReplacingTheInvitationTypingGoesToTheConnectField) {
+  hometest::LocalData data;
+  connection::setEndpoint({});
+  std::unique_ptr<home::Desktop> root(home::desktopShell());
+  root->resize(900, 600);
+  root->show();
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+  root->state().connectTo("orvix://127.0.0.1:1#" + QString(64, 'a'));
+  ASSERT_TRUE(root->viewerScreen());
+  QApplication::processEvents();
+
+  root->state().replaceInvitation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return root->homePage() && root->homePage()->isVisible(); }));
+  QApplication::processEvents();
+  // Typed as the user types: into whatever has the keyboard focus.
+  QTest::keyClicks(static_cast<QWidget*>(nullptr), "123");
+  EXPECT_EQ(root->state().field().text(), "123");
+  EXPECT_EQ(QApplication::focusWidget(), root->homePage()->connectEdit());
+  root.reset();
+}
+
 TEST(DesktopWidget, TheLibraryExportsItsEntryAlone) {
   hometest::LocalData data;
   void* library = ::dlopen(VELMORA_APP_PATH, RTLD_NOW | RTLD_LOCAL);
