@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -17,7 +17,10 @@
 #include <QVBoxLayout>
 
 #include "app/home/home_layout.h"
+#include "app/home/ui/fit_labels.h"
+#include "app/home/ui/flow_layout.h"
 #include "app/home/ui/orvix_about.h"
+#include "app/home/ui/recent_list.h"
 
 namespace home {
 namespace {
@@ -48,6 +51,12 @@ home--ConnectionHome QCheckBox::indicator:checked { background: #1f6feb; border-
 home--ConnectionHome QLineEdit {
   background: #ffffff; color: #1b1f24; border: 1px solid #c9d1d9; border-radius: 8px; padding: 6px; }
 home--ConnectionHome QLineEdit:focus { border: 1px solid #1f6feb; }
+home--ConnectionHome QToolButton:checked { background: #dbe7fb; border: 1px solid #1f6feb; }
+home--ConnectionHome home--RecentCard {
+  border: 1px solid #dfe3e8; border-radius: 12px; background: #f7f9fc; }
+home--ConnectionHome home--RecentCard:hover { background: #eef3fa; }
+home--ConnectionHome home--RecentCard:focus { border: 1px solid #1f6feb; }
+home--ConnectionHome QLabel[status="green"] { color: #1a7f37; }
 )";
 
 QLabel* text(const QString& s, QWidget* parent, double scale = 1.0, bool bold = false) {
@@ -67,6 +76,24 @@ QToolButton* iconButton(QStyle::StandardPixmap icon, const QString& tip, QWidget
   b->setToolTip(tip);
   b->setAccessibleName(tip);
   return b;
+}
+
+// A clipboard with a sheet on it: the theme's paste icon when there is one, else drawn.
+QIcon pasteIcon() {
+  QIcon themed = QIcon::fromTheme(QStringLiteral("edit-paste"));
+  if (!themed.isNull()) return themed;
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x57, 0x60, 0x6a), 2.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(6, 5, 20, 24), 3, 3);
+  p.setBrush(QColor(0x57, 0x60, 0x6a));
+  p.drawRoundedRect(QRectF(11, 2, 10, 6), 2, 2);
+  p.setPen(QPen(QColor(0x57, 0x60, 0x6a), 2));
+  for (const int y : {14, 19, 24}) p.drawLine(QPointF(11, y), QPointF(21, y));
+  return QIcon(pixmap);
 }
 
 }  // namespace
@@ -90,9 +117,11 @@ ConnectionHome::ConnectionHome(ConnectField& field, HomeActions actions, QWidget
                              Qt::ImhSensitiveData);
   hintIcon_ =
       edit_->addAction(style()->standardIcon(QStyle::SP_ComputerIcon), QLineEdit::LeadingPosition);
+  // A trailing action goes before those added earlier: "清空" first, so the show/hide
+  // button stands before it.
+  clearAction_ = edit_->addAction(QIcon(), QLineEdit::TrailingPosition);
   revealAction_ = edit_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                    QLineEdit::TrailingPosition);
-  clearAction_ = edit_->addAction(QIcon(), QLineEdit::TrailingPosition);
   connect(revealAction_, &QAction::triggered, this, [this] {
     revealed_ = !revealed_;
     syncField();
@@ -133,8 +162,7 @@ void ConnectionHome::setFacts(HomeFacts facts) {
 void ConnectionHome::syncField() {
   const layout::FieldValue& v = field_.value();
   revealed_ = layout::revealedAfterChange(v.text, revealed_);
-  const bool compact = edit_->width() > 0 && layout::compactField(edit_->width());
-  const layout::FieldFacts f = layout::field(v.text, revealed_, compact);
+  const layout::FieldFacts f = layout::field(v.text, revealed_, compact_);
   if (edit_->text() != v.text) edit_->setText(v.text);
   if (v.selectionLength > 0) {
     edit_->setSelection(v.selectionStart, v.selectionLength);
@@ -147,8 +175,8 @@ void ConnectionHome::syncField() {
   revealAction_->setVisible(!f.revealTip.isEmpty());
   revealAction_->setToolTip(f.revealTip);
   revealAction_->setText(f.revealTip);
-  clearAction_->setIcon(style()->standardIcon(f.clearButton ? QStyle::SP_DialogCloseButton
-                                                            : QStyle::SP_DialogOpenButton));
+  clearAction_->setIcon(f.clearButton ? style()->standardIcon(QStyle::SP_DialogCloseButton)
+                                      : pasteIcon());
   const QString clearTip = f.clearButton ? QStringLiteral("清空") : QStringLiteral("从剪贴板粘贴");
   clearAction_->setToolTip(clearTip);
   clearAction_->setText(clearTip);
@@ -184,17 +212,55 @@ void ConnectionHome::showEvent(QShowEvent* event) {
 
 void ConnectionHome::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (event->size().width() != builtWidth_) rebuild();
+  // The layouts follow the width; only a change of arrangement builds the page anew.
+  if (shapeFor(event->size().width()) != builtShape_) {
+    rebuild();
+  } else if (leftPanel_ != nullptr) {
+    leftPanel_->setFixedWidth(layout::leftPanelWidth(event->size().width()));
+  }
 }
+
+bool ConnectionHome::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == remote_ && event->type() == QEvent::Resize) {
+    const bool compact = layout::compactField(remote_->width());
+    if (compact != compact_) {
+      compact_ = compact;
+      syncField();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+ConnectionHome::Shape ConnectionHome::shapeFor(int width) {
+  return {layout::twoColumns(width), layout::aboutLabelled(width), layout::footerNote(width)};
+}
+
+namespace {
+
+// A scroll area for one column of the body: its content takes the viewport's width (and
+// never asks for more than it is given), and it only ever scrolls down.
+QScrollArea* column(QWidget* content, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+}  // namespace
 
 void ConnectionHome::rebuild() {
   const int width = this->width();
-  builtWidth_ = width;
+  builtShape_ = shapeFor(width);
   // Keep the persistent and borrowed widgets out of the old content before it goes.
   edit_->setParent(this);
   for (QWidget* w : {hostPanel_.data(), transferButton_.data()}) {
     if (w != nullptr) w->setParent(this);
   }
+  if (remote_ != nullptr) remote_->removeEventFilter(this);
+  remote_ = nullptr;
+  leftPanel_ = nullptr;
+  recent_ = nullptr;
   delete layout();
   delete content_;
   content_ = new QWidget(this);
@@ -202,36 +268,35 @@ void ConnectionHome::rebuild() {
   page->setContentsMargins(0, 0, 0, 0);
   page->setSpacing(0);
   page->addWidget(content_);
-  auto* column = new QVBoxLayout(content_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(topBar());
+  auto* rows = new QVBoxLayout(content_);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  rows->addWidget(topBar());
 
-  auto* bodyHolder = new QWidget(content_);
-  if (layout::twoColumns(width)) {
-    auto* row = new QHBoxLayout(bodyHolder);
-    auto* left = new QScrollArea(bodyHolder);
-    left->setWidgetResizable(true);
-    left->setFixedWidth(layout::leftPanelWidth(width));
-    left->setWidget(localSection(true));
-    auto* right = new QScrollArea(bodyHolder);
-    right->setWidgetResizable(true);
-    right->setWidget(remoteSection(width - layout::leftPanelWidth(width)));
-    row->addWidget(left);
-    row->addWidget(right, 1);
+  auto* body = new QWidget(content_);
+  auto* columns = new QHBoxLayout(body);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(0);
+  if (builtShape_.twoColumns) {
+    leftPanel_ = column(localSection(), body);
+    leftPanel_->setObjectName(QStringLiteral("localPanel"));
+    leftPanel_->setFixedWidth(layout::leftPanelWidth(width));
+    columns->addWidget(leftPanel_);
+    auto* divider = new QFrame(body);
+    divider->setFrameShape(QFrame::VLine);
+    columns->addWidget(divider);
+    columns->addWidget(column(remoteSection(), body), 1);
   } else {
-    auto* one = new QVBoxLayout(bodyHolder);
-    auto* scroll = new QScrollArea(bodyHolder);
-    scroll->setWidgetResizable(true);
-    auto* inner = new QWidget(scroll);
+    auto* inner = new QWidget();
     auto* stack = new QVBoxLayout(inner);
-    stack->addWidget(remoteSection(width));
-    stack->addWidget(localSection(false));
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(remoteSection());
+    stack->addWidget(localSection());
     stack->addStretch(1);
-    scroll->setWidget(inner);
-    one->addWidget(scroll);
+    columns->addWidget(column(inner, body));
   }
-  column->addWidget(bodyHolder, 1);
-  column->addWidget(footer());
+  rows->addWidget(body, 1);
+  rows->addWidget(footer());
   content_->show();
   syncField();
 }
@@ -240,13 +305,18 @@ QWidget* ConnectionHome::topBar() {
   auto* bar = new QWidget(content_);
   bar->setFixedHeight(layout::kTopBarHeight);
   auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(16, 0, 16, 0);
   row->addWidget(new OrvixLogo(layout::kLogoSize, bar));
-  row->addWidget(text(QStringLiteral("Velmora"), bar, 1.4, true));
-  row->addStretch(1);
+  auto* name = new FittedLabel(QStringLiteral("Velmora"), bar);
+  QFont f = name->font();
+  f.setPointSizeF(f.pointSizeF() * 1.4);
+  f.setWeight(QFont::Bold);
+  name->setFont(f);
+  row->addWidget(name, 1);
   const auto about = [this] {
     if (actions_.about) actions_.about();
   };
-  if (layout::aboutLabelled(width())) {
+  if (builtShape_.aboutLabelled) {
     auto* b = new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxInformation),
                               QStringLiteral("关于 Velmora"), bar);
     b->setFlat(true);
@@ -260,26 +330,30 @@ QWidget* ConnectionHome::topBar() {
   return bar;
 }
 
-QWidget* ConnectionHome::localSection(bool /*wide*/) {
-  auto* section = new QWidget(content_);
+QWidget* ConnectionHome::localSection() {
+  auto* section = new QWidget();
   auto* column = new QVBoxLayout(section);
+  column->setContentsMargins(16, 16, 16, 16);
   auto* device = new QHBoxLayout();
   auto* badge = new QLabel(section);
   badge->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(28, 28));
   device->addWidget(badge);
   auto* names = new QVBoxLayout();
   names->addWidget(text(QStringLiteral("本机设备"), section));
-  auto* name = text(facts_.deviceName, section);
+  auto* name = new ElidedLabel(facts_.deviceName, section);
   name->setToolTip(facts_.deviceName);
-  name->setText(name->fontMetrics().elidedText(facts_.deviceName, Qt::ElideRight, 220));
-  name->setAccessibleName(facts_.deviceName);
   names->addWidget(name);
   device->addLayout(names, 1);
   column->addLayout(device);
 
   column->addWidget(text(QStringLiteral("本机 ID"), section));
   auto* idRow = new QHBoxLayout();
-  idRow->addWidget(text(layout::displayId(facts_.deviceId), section, 1.8, true), 1);
+  auto* id = new FittedLabel(layout::displayId(facts_.deviceId), section);
+  QFont big = id->font();
+  big.setPointSizeF(big.pointSizeF() * 1.8);
+  big.setWeight(QFont::Bold);
+  id->setFont(big);
+  idRow->addWidget(id, 1);
   auto* copy = iconButton(QStyle::SP_FileLinkIcon, QStringLiteral("复制本机 ID"), section);
   connect(copy, &QToolButton::clicked, this, [this] {
     QApplication::clipboard()->setText(facts_.deviceId);
@@ -296,34 +370,35 @@ QWidget* ConnectionHome::localSection(bool /*wide*/) {
   return section;
 }
 
-QWidget* ConnectionHome::remoteSection(int available) {
-  auto* outer = new QWidget(content_);
+QWidget* ConnectionHome::remoteSection() {
+  auto* outer = new QWidget();
   auto* centre = new QHBoxLayout(outer);
+  centre->setContentsMargins(16, 16, 16, 16);
   auto* section = new QWidget(outer);
-  const int width = std::min(available, layout::kRemoteMaxWidth);
+  section->setObjectName(QStringLiteral("remoteSection"));
   section->setMaximumWidth(layout::kRemoteMaxWidth);
   centre->addStretch(0);
   centre->addWidget(section, 1);
   centre->addStretch(0);
   auto* column = new QVBoxLayout(section);
+  column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(text(QStringLiteral("远程控制"), section, 1.4, true));
   if (facts_.selected) {
     auto* chip = new QHBoxLayout();
-    chip->addWidget(text(layout::displayId(*facts_.selected), section));
+    chip->addWidget(new ElidedLabel(layout::displayId(*facts_.selected), section), 1);
     auto* remove = iconButton(QStyle::SP_DialogCloseButton, QStringLiteral("取消选择"), section);
     connect(remove, &QToolButton::clicked, this, [this] {
       if (actions_.clearSelection) actions_.clearSelection();
     });
     chip->addWidget(remove);
-    chip->addStretch(1);
     column->addLayout(chip);
   }
   edit_->setParent(section);
   edit_->setMinimumHeight(44);
   column->addWidget(edit_);
   edit_->show();
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch(1);
+  // The transfer button and "连接" at the right end, wrapping when the row is too narrow.
+  auto* buttons = new FlowLayout(layout::kCardGap, Qt::AlignRight);
   if (transferButton_) {
     transferButton_->setParent(section);
     buttons->addWidget(transferButton_);
@@ -341,89 +416,23 @@ QWidget* ConnectionHome::remoteSection(int available) {
   auto* line = new QFrame(section);
   line->setFrameShape(QFrame::HLine);
   column->addWidget(line);
-  column->addWidget(history(width - 24));
+  RecentActions recent;
+  recent.open = actions_.open;
+  recent.forget = actions_.forget;
+  recent.viewChosen = [this](bool grid) { grid_ = grid; };
+  recent_ = new RecentList(facts_.hosts, grid_, actions_.hasInvite, recent, section);
+  column->addWidget(recent_);
   column->addStretch(1);
+  remote_ = section;
+  remote_->installEventFilter(this);
   return outer;
-}
-
-QWidget* ConnectionHome::history(int width) {
-  auto* box = new QWidget(content_);
-  auto* column = new QVBoxLayout(box);
-  auto* header = new QHBoxLayout();
-  auto* icon = new QLabel(box);
-  icon->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(18, 18));
-  header->addWidget(icon);
-  header->addWidget(text(QStringLiteral("最近连接"), box, 1.1, true));
-  header->addStretch(1);
-  if (layout::viewButtons(width, static_cast<int>(facts_.hosts.size()))) {
-    for (const bool cards : {true, false}) {
-      auto* b =
-          iconButton(cards ? QStyle::SP_FileDialogContentsView : QStyle::SP_FileDialogListView,
-                     cards ? QStringLiteral("卡片视图") : QStringLiteral("列表视图"), box);
-      b->setCheckable(true);
-      b->setChecked(grid_ == cards);
-      connect(b, &QToolButton::clicked, this, [this, cards] {
-        grid_ = cards;
-        rebuild();
-      });
-      header->addWidget(b);
-    }
-  }
-  column->addLayout(header);
-  if (facts_.hosts.isEmpty()) {
-    auto* empty = new QFrame(box);
-    empty->setProperty("card", true);
-    auto* e = new QVBoxLayout(empty);
-    e->addWidget(text(QStringLiteral("暂无连接记录"), empty, 1.0, true), 0, Qt::AlignHCenter);
-    e->addWidget(text(QStringLiteral("成功连接的设备会显示在这里"), empty), 0, Qt::AlignHCenter);
-    column->addWidget(empty);
-    return box;
-  }
-  const int columns = layout::historyColumns(width, grid_);
-  const int cardWidth = layout::cardWidth(width, columns);
-  auto* grid = new QGridLayout();
-  grid->setSpacing(layout::kCardGap);
-  int index = 0;
-  for (const QString& key : facts_.hosts) {
-    auto* card = new QFrame(box);
-    card->setProperty("card", true);
-    card->setFixedWidth(std::max(cardWidth, 1));
-    auto* row = new QHBoxLayout(card);
-    if (layout::cardIcon(cardWidth, key)) {
-      auto* desk = new QLabel(card);
-      desk->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(24, 24));
-      row->addWidget(desk);
-    }
-    const bool invited = actions_.hasInvite && actions_.hasInvite(key);
-    auto* open = new QPushButton(
-        layout::displayId(key) + QLatin1Char('\n') + layout::cardStatus(key, invited), card);
-    open->setFlat(true);
-    open->setAccessibleName(layout::displayId(key));
-    open->setAccessibleDescription(layout::cardStatus(key, invited));
-    open->setObjectName(QStringLiteral("savedOpen"));
-    open->setStyleSheet(
-        invited ? QStringLiteral("QPushButton#savedOpen { text-align: left; color: #1a7f37; }")
-                : QStringLiteral("QPushButton#savedOpen { text-align: left; }"));
-    connect(open, &QPushButton::clicked, this, [this, key] {
-      if (actions_.open) actions_.open(key);
-    });
-    row->addWidget(open, 1);
-    auto* remove = iconButton(QStyle::SP_DialogCloseButton, QStringLiteral("移除设备"), card);
-    connect(remove, &QToolButton::clicked, this, [this, key] {
-      if (actions_.forget) actions_.forget(key);
-    });
-    row->addWidget(remove);
-    grid->addWidget(card, index / columns, index % columns);
-    ++index;
-  }
-  column->addLayout(grid);
-  return box;
 }
 
 QWidget* ConnectionHome::footer() {
   auto* bar = new QWidget(content_);
   bar->setFixedHeight(layout::kFooterHeight);
   auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(16, 0, 16, 0);
   auto* dot = new QLabel(QStringLiteral("●"), bar);
   dot->setObjectName(QStringLiteral("shareDot"));
   dot->setStyleSheet(facts_.sharing ? QStringLiteral("QLabel#shareDot { color: #1a7f37; }")
@@ -433,8 +442,8 @@ QWidget* ConnectionHome::footer() {
   row->addWidget(
       text(facts_.sharing ? QStringLiteral("正在共享本机") : QStringLiteral("本机未共享"), bar));
   row->addStretch(1);
-  if (layout::footerNote(width())) {
-    row->addWidget(text(QStringLiteral("连接记录不保存密码或邀请链接"), bar));
+  if (builtShape_.footerNote) {
+    row->addWidget(new ElidedLabel(QStringLiteral("连接记录不保存密码或邀请链接"), bar));
   }
   return bar;
 }

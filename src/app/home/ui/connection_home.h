@@ -25,6 +25,8 @@ class QScrollArea;
 
 namespace home {
 
+class RecentList;
+
 struct HomeFacts {
   QString deviceName;
   bool sharing = false;
@@ -56,21 +58,33 @@ class ConnectionHome : public QWidget {
   bool grid() const { return grid_; }
   bool revealed() const { return revealed_; }
   QLineEdit* connectEdit() const { return edit_; }
+  RecentList* recentList() const { return recent_; }
+  // The connect field shows its compact form (the remote section is narrower than 330).
+  bool compactField() const { return compact_; }
   // The paste button's action (reads the clipboard).
   void paste();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The arrangement a width gets; the page is built anew only when it changes.
+  struct Shape {
+    bool twoColumns = false;
+    bool aboutLabelled = false;
+    bool footerNote = false;
+    bool operator==(const Shape&) const = default;
+  };
+  static Shape shapeFor(int width);
+
   void takeFocus();
   void rebuild();
   void syncField();
   QWidget* topBar();
-  QWidget* localSection(bool wide);
-  QWidget* remoteSection(int width);
-  QWidget* history(int width);
+  QWidget* localSection();
+  QWidget* remoteSection();
   QWidget* footer();
 
   ConnectField& field_;
@@ -83,11 +97,14 @@ class ConnectionHome : public QWidget {
   QAction* clearAction_ = nullptr;
   QAction* hintIcon_ = nullptr;
   QWidget* content_ = nullptr;
+  QWidget* remote_ = nullptr;         // the remote section: its width decides the field's form
+  QScrollArea* leftPanel_ = nullptr;  // the two-column layout's local panel
+  RecentList* recent_ = nullptr;
+  Shape builtShape_;
+  bool compact_ = false;
   bool grid_ = true;
   bool revealed_ = false;
-  bool syncing_ = false;
   bool focusWanted_ = false;  // the field asked for the focus before it was shown
-  int builtWidth_ = -1;
 };
 
 }  // namespace home

@@ -2,7 +2,8 @@
 # About screen widgets, with their assets (logo, the font's licence, the licences of the
 # linked libraries).
 orvix_library(orvix_home_ui
-  connection_home.cpp orvix_about.cpp desktop.cpp main_app.cpp app_sharing.cpp)
+  connection_home.cpp fit_labels.cpp flow_layout.cpp recent_list.cpp orvix_about.cpp desktop.cpp
+  main_app.cpp app_sharing.cpp)
 target_link_libraries(orvix_home_ui
   PUBLIC orvix_home_root orvix_home_share orvix_home_login_ui orvix_viewer_ui
     orvix_sharing_ui orvix_sharing_settings_ui orvix_sharing_transfer_ui Qt6::Widgets)

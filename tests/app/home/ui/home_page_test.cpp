@@ -1,6 +1,7 @@
 // The home page widget, offscreen: its layout at the width thresholds, the connect field's
 // masking and buttons, the paste button and the recent cards.
 #include "app/home/ui/connection_home.h"
+#include "app/home/ui/recent_list.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -41,20 +43,29 @@ QAction* action(QLineEdit* edit, const QString& tip) {
   return nullptr;
 }
 
+// The page inside a window that sizes it, as the program's main window sizes its view.
 struct Page {
   explicit Page(int width, QStringList hosts = {}) {
     home::HomeActions actions;
     actions.notice = [this](const QString& t, int) { notices.append(t); };
     actions.open = [this](const QString& k) { opened.append(k); };
+    actions.forget = [this](const QString& k) { forgotten.append(k); };
     actions.hasInvite = [](const QString& k) { return k == "123456789"; };
-    page = std::make_unique<ConnectionHome>(field, actions, nullptr, nullptr);
-    page->resize(width, 700);
+    page = new ConnectionHome(field, actions, nullptr, nullptr, &window);
     page->setFacts({"test-pc", false, "987654321", std::nullopt, hosts});
-    page->show();
+    resize(width);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  void resize(int width) {
+    window.resize(width, 700);
+    page->setGeometry(window.rect());
+    QApplication::processEvents();
   }
   ConnectField field;
-  QStringList notices, opened;
-  std::unique_ptr<ConnectionHome> page;
+  QStringList notices, opened, forgotten;
+  QWidget window;
+  ConnectionHome* page;
 };
 
 TEST(HomePage, ColumnsAndBarsFollowTheWidth) {
@@ -111,17 +122,89 @@ TEST(HomePage, LinksAreMaskedUntilRevealedAndHiddenAgainWhenCleared) {
   EXPECT_TRUE(p.field.text().isEmpty());
 }
 
-TEST(HomePage, RecentCards) {
-  Page p(800, {"123456789", "10.0.0.5", "10.0.0.5:21118"});
-  EXPECT_TRUE(withText<QPushButton>(*p.page, "123 456 789\n重新连接"));
-  EXPECT_TRUE(withText<QPushButton>(*p.page, "10.0.0.5\n旧记录 · 确认端口"));
-  QPushButton* card = withText<QPushButton>(*p.page, "10.0.0.5:21118\n需要重新验证");
-  ASSERT_TRUE(card);
-  card->click();
+home::RecentCard* card(QWidget& root, const QString& key) {
+  for (auto* c : root.findChildren<home::RecentCard*>()) {
+    if (c->key() == key) return c;
+  }
+  return nullptr;
+}
+
+TEST(HomePage, RecentCardsOpenFromAnywhereButTheirRemoveButton) {
+  Page p(1100, {"123456789", "10.0.0.5", "10.0.0.5:21118"});
+  const struct {
+    const char *key, *shown, *status;
+  } cards[] = {{"123456789", "123 456 789", "重新连接"},
+               {"10.0.0.5", "10.0.0.5", "旧记录 · 确认端口"},
+               {"10.0.0.5:21118", "10.0.0.5:21118", "需要重新验证"}};
+  for (const auto& c : cards) {
+    home::RecentCard* shown = card(*p.page, c.key);
+    ASSERT_TRUE(shown) << c.key;
+    EXPECT_EQ(shown->text(), c.shown) << "its accessible name";
+    EXPECT_EQ(shown->accessibleDescription(), c.status);
+    EXPECT_TRUE(withText<QLabel>(*shown, c.status)) << c.key;
+  }
+  // A tap on the card's status line (no button there) opens it; its remove button forgets.
+  home::RecentCard* old = card(*p.page, "10.0.0.5:21118");
+  QTest::mouseClick(withText<QLabel>(*old, "需要重新验证"), Qt::LeftButton);
   EXPECT_EQ(p.opened, QStringList{"10.0.0.5:21118"});
-  EXPECT_TRUE(withTip(*p.page, "卡片视图"));
-  withTip(*p.page, "列表视图")->click();
+  old->removeButton()->click();
+  EXPECT_EQ(p.forgotten, QStringList{"10.0.0.5:21118"});
+  EXPECT_EQ(p.opened.size(), 1) << "removing opens nothing";
+  QTest::keyClick(card(*p.page, "123456789"), Qt::Key_Space);
+  EXPECT_EQ(p.opened.last(), "123456789") << "the keyboard opens it too";
+
+  // The current view is the marked one.
+  QToolButton* cardsView = withTip(*p.page, "卡片视图");
+  QToolButton* listView = withTip(*p.page, "列表视图");
+  ASSERT_TRUE(cardsView && listView);
+  EXPECT_TRUE(cardsView->isChecked());
+  EXPECT_FALSE(listView->isChecked());
+  listView->click();
   EXPECT_FALSE(p.page->grid());
+  EXPECT_TRUE(listView->isChecked());
+  EXPECT_FALSE(cardsView->isChecked());
+}
+
+TEST(HomePage, TheFieldsHintFollowsTheRemoteSectionsWidthFromTheFirstShow) {
+  Page p(1100);
+  QLineEdit* edit = p.page->connectEdit();
+  const auto wide = [&] {
+    return edit->placeholderText() == "设备 ID、IP 或邀请链接" &&
+           edit->actions().first()->isVisible();
+  };
+  const auto compact = [&] {
+    return edit->placeholderText() == "设备 ID、地址或邀请" &&
+           !edit->actions().first()->isVisible();
+  };
+  EXPECT_TRUE(wide()) << edit->placeholderText().toStdString();
+  p.resize(320);
+  EXPECT_TRUE(compact()) << edit->placeholderText().toStdString();
+  p.resize(739);
+  EXPECT_TRUE(wide()) << edit->placeholderText().toStdString();
+}
+
+TEST(HomePage, FieldButtonsStandShowHideThenClearAndPasteHasItsIcon) {
+  Page p(800);
+  QLineEdit* edit = p.page->connectEdit();
+  QAction* paste = action(edit, "从剪贴板粘贴");
+  ASSERT_TRUE(paste);
+  EXPECT_NE(paste->icon().pixmap(16).toImage(),
+            p.page->style()->standardIcon(QStyle::SP_DialogOpenButton).pixmap(16).toImage())
+      << "not a folder";
+  EXPECT_FALSE(paste->icon().isNull());
+  QTest::keyClicks(edit, "orvix+tls://10.0.0.5:21118#x");
+  QAction* reveal = action(edit, "显示链接");
+  QAction* clear = action(edit, "清空");
+  ASSERT_TRUE(reveal && clear);
+  // Where the action's button stands in the field.
+  const auto at = [edit](QAction* a) {
+    for (QObject* o : a->associatedObjects()) {
+      if (auto* w = qobject_cast<QWidget*>(o); w != nullptr && w != edit) return w->x();
+    }
+    return -1;
+  };
+  EXPECT_GE(at(reveal), 0);
+  EXPECT_LT(at(reveal), at(clear)) << "show/hide, then 清空";
 }
 
 }  // namespace

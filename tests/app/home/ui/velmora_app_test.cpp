@@ -2,7 +2,17 @@
 #include "app/home/ui/velmora_app.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <sstream>
 
 namespace {
 
@@ -15,6 +25,100 @@ using hometest::kRecord;
 using hometest::shown;
 using hometest::VelmoraApp;
 using hometest::waitFor;
+
+// Where `w` stands across its scroll area's viewport (or the window when it is in none):
+// the left and right edges, and the room there is.
+struct Across {
+  int left, right, room;
+};
+Across across(QWidget* w, QWidget* window) {
+  for (QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+      QWidget* viewport = area->viewport();
+      const int left = w->mapTo(viewport, QPoint(0, 0)).x();
+      return {left, left + w->width(), viewport->width()};
+    }
+  }
+  const int left = w->mapTo(window, QPoint(0, 0)).x();
+  return {left, left + w->width(), window->width()};
+}
+
+bool isA(const QObject* o, const char* className) {
+  return qstrcmp(o->metaObject()->className(), className) == 0;
+}
+
+TEST_F(VelmoraApp, TheHomePageFitsEveryWidthWithAnyNumberOfSavedConnections) {
+  const QStringList saved = {"123456789",       "192.168.1.20:21118", "10.0.0.5",
+                             "100.64.1.2:8000", "987654321",          "172.16.0.9:21118"};
+  for (const int keys : {0, 1, 3, 6}) {
+    for (const bool grid : {true, false}) {
+      root_.reset();
+      const QString folder = qEnvironmentVariable("LOCALAPPDATA") + "/.velmora";
+      ASSERT_TRUE(QDir().mkpath(folder));
+      QFile hosts(folder + "/hosts.json");
+      ASSERT_TRUE(hosts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      hosts.write(QJsonDocument(QJsonArray::fromStringList(saved.mid(0, keys))).toJson());
+      hosts.close();
+      // As the program holds it: the screen sized to its window's client area.
+      root_ = std::make_unique<QWidget>();
+      QWidget* screen = hometest::makeRoot();
+      screen->setParent(root_.get());
+      const auto size = [&](int width) {
+        root_->resize(width, 760);
+        screen->setGeometry(root_->rect());
+        QCoreApplication::processEvents();
+      };
+      size(1100);
+      root_->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(root_.get()));
+      if (!grid && keys > 0) {
+        auto* list = button(root_.get(), "列表视图");
+        ASSERT_NE(list, nullptr);
+        list->click();
+      }
+      for (const int width : {320, 380, 470, 600, 739, 740, 900, 1100, 1440, 1920}) {
+        size(width);
+        std::ostringstream where;
+        where << keys << " keys, " << (grid ? "cards" : "list") << ", " << width << " wide";
+        for (QScrollArea* area : root_->findChildren<QScrollArea*>()) {
+          if (!area->isVisible()) continue;
+          EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << where.str();
+        }
+        int controls = 0;
+        for (QWidget* w : root_->findChildren<QWidget*>()) {
+          if (!w->isVisible() || w->width() == 0) continue;
+          if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w)) continue;
+          ++controls;
+          const Across a = across(w, root_.get());
+          EXPECT_GE(a.left, 0) << where.str() << ": " << w->accessibleName().toStdString()
+                               << w->toolTip().toStdString();
+          EXPECT_LE(a.right, a.room) << where.str() << ": " << w->accessibleName().toStdString()
+                                     << w->toolTip().toStdString();
+        }
+        EXPECT_GT(controls, 4) << where.str();
+        // The cards: (width − 12 × (columns − 1)) / columns wide for the list's own width,
+        // 12 apart in a flow.
+        std::vector<QWidget*> cards;
+        for (QWidget* w : root_->findChildren<QWidget*>()) {
+          if (isA(w, "home::RecentCard") && w->isVisible()) cards.push_back(w);
+        }
+        ASSERT_EQ(static_cast<int>(cards.size()), keys) << where.str();
+        if (cards.empty()) continue;
+        std::sort(cards.begin(), cards.end(), [](QWidget* a, QWidget* b) {
+          return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+        });
+        const int listWidth = cards.front()->parentWidget()->width();
+        const int columns = grid ? std::clamp((listWidth + 12) / 252, 1, 3) : 1;
+        const int cardWidth = (listWidth - 12 * (columns - 1)) / columns;
+        for (int i = 0; i < keys; ++i) {
+          const QWidget* card = cards[static_cast<std::size_t>(i)];
+          EXPECT_EQ(card->width(), cardWidth) << where.str() << ", card " << i;
+          EXPECT_EQ(card->x(), (i % columns) * (cardWidth + 12)) << where.str() << ", card " << i;
+        }
+      }
+    }
+  }
+}
 
 TEST_F(VelmoraApp, ShareFromTheHomePageViewWhileSharingThenStop) {
   ASSERT_NE(button(root(), "密码与端口"), nullptr) << "the host panel";
