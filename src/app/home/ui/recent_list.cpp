@@ -88,8 +88,9 @@ RecentList::RecentList(const QStringList& keys, bool grid,
   auto* views = new QButtonGroup(this);
   for (const bool cards : {true, false}) {
     QToolButton* b = cards ? cards_ : list_;
-    b->setIcon(style()->standardIcon(cards ? QStyle::SP_FileDialogContentsView
-                                           : QStyle::SP_FileDialogListView));
+    // The style's icon of small items in a grid for cards, of detail lines for the list.
+    b->setIcon(style()->standardIcon(cards ? QStyle::SP_FileDialogListView
+                                           : QStyle::SP_FileDialogDetailedView));
     const QString tip = cards ? QStringLiteral("卡片视图") : QStringLiteral("列表视图");
     b->setToolTip(tip);
     b->setAccessibleName(tip);
