@@ -13,6 +13,7 @@
 #include "app/home/shell_native.h"
 #include "app/home/ui/app_sharing.h"
 #include "app/home/ui/connection_home.h"
+#include "app/home/ui/fit_labels.h"
 #include "app/home/ui/login_dialog.h"
 #include "app/home/ui/orvix_about.h"
 #include "app/net/endpoint.h"
@@ -208,9 +209,10 @@ QWidget* Desktop::buildBar() {
     row->addWidget(icon);
   }
   const QString peer = share_.peerLabel(connection::endpoint());
-  auto* label = new QLabel(bar);
-  label->setText(label->fontMetrics().elidedText(peer, Qt::ElideRight, compact ? 160 : 360));
-  label->setAccessibleName(peer);
+  // One line cut with an ellipsis to whatever room the bar's buttons leave.
+  auto* label = new ElidedLabel(peer, bar);
+  label->setObjectName(QStringLiteral("peerLabel"));
+  label->setToolTip(peer);
   row->addWidget(label, 1);
   const auto tool = [bar](QStyle::StandardPixmap icon, const QString& tip) {
     auto* b = new QToolButton(bar);

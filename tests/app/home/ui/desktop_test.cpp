@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "app/app_entry.h"
 #include "app/home/local_data.h"
 #include "app/home/shell_native.h"
+#include "app/home/ui/fit_labels.h"
 #include "app/home/ui/main_app.h"
 #include "app/home/ui/orvix_about.h"
 #include "app/net/endpoint.h"
@@ -72,6 +74,44 @@ TEST(DesktopWidget, AfterReplacingTheInvitationTypingGoesToTheConnectField) {
   QTest::keyClicks(static_cast<QWidget*>(nullptr), "123");
   EXPECT_EQ(root->state().field().text(), "123");
   EXPECT_EQ(QApplication::focusWidget(), root->homePage()->connectEdit());
+  root.reset();
+}
+
+TEST(DesktopWidget, TheViewingBarsPeerLabelTakesTheRoomTheButtonsLeave) {
+  hometest::LocalData data;
+  connection::setEndpoint({});
+  std::unique_ptr<home::Desktop> root(home::desktopShell());
+  root->resize(1000, 600);
+  root->show();
+  // Nothing listens there: the viewer only fails to connect.
+  root->state().connectTo("orvix+tls://127.100.200.250:21118#" + QString(64, 'a') + "." +
+                          QString(64, 'b'));
+  ASSERT_TRUE(root->viewingBar());
+  const auto label = [&] {
+    return root->viewingBar()->findChild<home::ElidedLabel*>(QStringLiteral("peerLabel"));
+  };
+  ASSERT_TRUE(label());
+  EXPECT_EQ(label()->text(), "局域网 · 127.100.200.250:21118");
+  for (const int width : {1000, 520, 300, 200}) {
+    root->resize(width, 600);
+    QApplication::processEvents();
+    QWidget* bar = root->viewingBar();
+    ASSERT_TRUE(bar && label()) << width;
+    int buttons = 0;
+    for (auto* b : bar->findChildren<QAbstractButton*>()) {
+      if (!b->isVisible()) continue;
+      ++buttons;
+      EXPECT_GE(b->x(), label()->geometry().right()) << width << " " << b->toolTip().toStdString();
+      EXPECT_LE(b->geometry().right(), bar->width()) << width << " " << b->toolTip().toStdString();
+    }
+    EXPECT_GE(buttons, 2) << width;
+    const bool room = label()->fontMetrics().horizontalAdvance(label()->text()) <= label()->width();
+    EXPECT_EQ(label()->shownText() == label()->text(), room) << width;
+    if (width >= 520) {
+      EXPECT_EQ(label()->shownText(), label()->text()) << width << ": room enough";
+    }
+  }
+  root->state().disconnectView();
   root.reset();
 }
 
