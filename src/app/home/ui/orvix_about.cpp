@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -41,9 +42,34 @@ QString fullVersion() {
          QLatin1Char(')');
 }
 
+// The logo is decoration: screen readers are told there is nothing to present (no role,
+// no name, not shown). Qt lists every child widget in the accessibility tree, so this is
+// as far out of it as a widget gets.
+class DecorativeLogo final : public QAccessibleWidget {
+ public:
+  explicit DecorativeLogo(QWidget* logo) : QAccessibleWidget(logo, QAccessible::NoRole) {}
+  QString text(QAccessible::Text) const override { return {}; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.invisible = true;
+    return s;
+  }
+  int childCount() const override { return 0; }
+};
+
+QAccessibleInterface* logoAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("home::OrvixLogo") || !object->isWidgetType()) return nullptr;
+  return new DecorativeLogo(static_cast<QWidget*>(object));
+}
+
 }  // namespace
 
 OrvixLogo::OrvixLogo(int size, QWidget* parent) : QLabel(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(logoAccessible);
+    return true;
+  }();
+  (void)installed;
   setFixedSize(size, size);
   const QPixmap logo(QStringLiteral(":/assets/Velmora.png"));
   if (!logo.isNull()) {

@@ -1,7 +1,8 @@
 // The About screen and the product logo. AboutDialog shows the product, version, build,
 // platform and developer, copies a version text to the clipboard and opens the licence
 // page, which lists the registered licences (home::collectLicenses, run when the page
-// opens). OrvixLogo draws the logo asset at a given size. The texts and the copy label
+// opens). OrvixLogo draws the logo asset at a given size, as decoration that assistive
+// technology passes over. The texts and the copy label
 // come from about_info.h. UI thread only.
 #pragma once
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -92,6 +93,17 @@ TEST(About, TheFontLicenceIsReadOnlyWhenThePageOpens) {
   ASSERT_EQ(entries.size(), 1U);
   EXPECT_TRUE(entries[0].text.contains("SIL OPEN FONT LICENSE"));
   home::clearLicenseSourcesForTests();
+}
+
+TEST(About, TheLogoIsLeftToDecoration) {
+  QWidget bar;
+  auto* logo = new home::OrvixLogo(35, &bar);
+  EXPECT_EQ(logo->size(), QSize(35, 35));
+  QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(logo);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->role(), QAccessible::NoRole);
+  EXPECT_TRUE(seen->text(QAccessible::Name).isEmpty());
+  EXPECT_TRUE(seen->state().invisible) << "nothing for a screen reader to present";
 }
 
 }  // namespace
