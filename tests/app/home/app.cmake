@@ -16,13 +16,14 @@ set_target_properties(velmora_app_tests PROPERTIES
 target_compile_definitions(velmora_app_tests PRIVATE VELMORA_APP_PATH="$<TARGET_FILE:velmora_app>")
 add_dependencies(velmora_app_tests velmora_app orvix_fake_host_library)
 
-# The same application on the test's own X server: what the window manager reads.
+# The same application in the program's main window on the test's own X server: what the
+# window manager reads, and where the window's own menu opens.
 find_package(X11 REQUIRED)
-orvix_test(velmora_window_titles_tests
-  SOURCES ui/window_titles_test.cpp ui/x_window_titles.cpp ui/x_app_environment.cpp
+orvix_test(velmora_app_window_tests
+  SOURCES ui/app_window_test.cpp ui/x_window_titles.cpp ui/x_app_environment.cpp
   LIBS orvix_sharing_requests velmora_shell X11::X11 Qt6::Network Qt6::Test ${CMAKE_DL_LIBS})
-set_target_properties(velmora_window_titles_tests PROPERTIES
+set_target_properties(velmora_app_window_tests PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/app)
-target_compile_definitions(velmora_window_titles_tests
+target_compile_definitions(velmora_app_window_tests
   PRIVATE VELMORA_APP_PATH="$<TARGET_FILE:velmora_app>")
-add_dependencies(velmora_window_titles_tests velmora_app orvix_fake_host_library)
+add_dependencies(velmora_app_window_tests velmora_app orvix_fake_host_library)

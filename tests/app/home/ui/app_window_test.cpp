@@ -1,11 +1,13 @@
-// The windows' titles as a window manager reads them (_NET_WM_NAME and WM_NAME) on the
-// test's own Xvfb: the program's main window holding the application's root screen, and
-// each dialog the home page opens, opened as a user opens them.
+// The application in the program's main window on the test's own Xvfb: the windows' titles
+// as a window manager reads them (_NET_WM_NAME and WM_NAME), the main window's and each
+// dialog's the home page opens, opened as a user opens them; and where a right click opens
+// the window's own menu.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -57,7 +59,7 @@ bool withDialog(const QString& title, const std::function<void()>& open,
 }
 
 // The root screen in the program's main window, as the desktop program holds it.
-class WindowTitles : public VelmoraApp {
+class AppWindow : public VelmoraApp {
  protected:
   void SetUp() override {
     auto window = std::make_unique<shell::MainWindow>(shell::MainWindow::Hooks{});
@@ -77,7 +79,7 @@ class WindowTitles : public VelmoraApp {
   }
 };
 
-TEST_F(WindowTitles, EachWindowHasExactlyItsOwnTitle) {
+TEST_F(AppWindow, EachWindowHasExactlyItsOwnTitle) {
   {
     const Titles main = shownTitles(*root());
     EXPECT_EQ(main.netWmName, "Velmora");
@@ -130,6 +132,54 @@ TEST_F(WindowTitles, EachWindowHasExactlyItsOwnTitle) {
     });
     EXPECT_TRUE(opened) << c.title;
   }
+}
+
+// The texts of the menu that a right click at the centre of `target` opens (it is closed
+// again); empty when none opens.
+QStringList menuOf(QWidget* target) {
+  QStringList texts;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    poll.stop();
+    for (QAction* a : menu->actions()) {
+      if (!a->isSeparator()) texts.append(a->text());
+    }
+    menu->close();
+  });
+  poll.start();
+  // Through the window, as the X server's click arrives: Qt makes the context-menu event.
+  QWidget* window = target->window();
+  QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                    target->mapTo(window, target->rect().center()));
+  (void)QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 2000);
+  QTest::qWait(100);  // a menu that was going to open has opened and been read by now
+  return texts;
+}
+
+TEST_F(AppWindow, TheWindowsOwnMenuOpensOnlyWhereNoScreenTakesTheRightClick) {
+  QWidget* window = root();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const QStringList exit = {QStringLiteral("退出 Velmora")};
+  const auto labelled = [&](const char* text) -> QWidget* {
+    for (auto* l : window->findChildren<QLabel*>()) {
+      if (l->isVisible() && l->text() == QString::fromUtf8(text)) return l;
+    }
+    return nullptr;
+  };
+  for (const char* text : {"远程控制", "本机未共享", "最近连接"}) {
+    QWidget* spot = labelled(text);
+    ASSERT_NE(spot, nullptr) << text;
+    EXPECT_EQ(menuOf(spot), exit) << text;
+  }
+  // The connect field has a menu of its own, and nothing of the window's.
+  QLineEdit* field = shown<QLineEdit>(window, QStringLiteral("设备 ID、IP 或邀请链接"));
+  ASSERT_NE(field, nullptr);
+  const QStringList own = menuOf(field);
+  EXPECT_FALSE(own.isEmpty());
+  EXPECT_FALSE(own.contains(exit.front())) << own.join(',').toStdString();
 }
 
 }  // namespace
