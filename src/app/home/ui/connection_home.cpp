@@ -1,5 +1,7 @@
 #include "app/home/ui/connection_home.h"
 
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -12,7 +14,9 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -149,12 +153,25 @@ ConnectionHome::ConnectionHome(ConnectField& field, HomeActions actions, QWidget
 }
 
 void ConnectionHome::setHostPanel(QWidget* panel) {
-  delete hostPanel_.data();
+  QWidget* old = hostPanel_.data();
   hostPanel_ = panel;
-  if (panel != nullptr) panel->setParent(this);
+  QWidget* holder = old != nullptr ? old->parentWidget() : nullptr;
+  if (panel != nullptr && holder != nullptr && holder != this && holder->layout() != nullptr) {
+    // In place, so the page keeps its scroll positions and the field its focus.
+    panel->setParent(holder);
+    delete holder->layout()->replaceWidget(old, panel);
+    panel->show();
+  } else if (panel != nullptr) {
+    panel->setParent(this);
+    panel->hide();  // until the next build places it
+  }
+  delete old;
 }
 
 void ConnectionHome::setFacts(HomeFacts facts) {
+  // (A host panel that no section holds yet needs a build too.)
+  const bool panelPlaced = hostPanel_ == nullptr || hostPanel_->parentWidget() != this;
+  if (content_ != nullptr && facts == facts_ && panelPlaced) return;
   facts_ = std::move(facts);
   rebuild();
 }
@@ -251,6 +268,14 @@ QScrollArea* column(QWidget* content, QWidget* parent) {
 
 void ConnectionHome::rebuild() {
   const int width = this->width();
+  // What the user had: the field's focus, and how far each column was scrolled.
+  const bool focused = edit_->hasFocus();
+  const Shape before = builtShape_;
+  std::vector<int> scrolled;
+  if (content_ != nullptr) {
+    for (const QScrollArea* area : content_->findChildren<QScrollArea*>())
+      scrolled.push_back(area->verticalScrollBar()->value());
+  }
   builtShape_ = shapeFor(width);
   // Keep the persistent and borrowed widgets out of the old content before it goes.
   edit_->setParent(this);
@@ -299,6 +324,15 @@ void ConnectionHome::rebuild() {
   rows->addWidget(footer());
   content_->show();
   syncField();
+  if (focused) edit_->setFocus(Qt::OtherFocusReason);
+  if (before == builtShape_ && !scrolled.empty()) {
+    // Once the new columns are laid out and as tall as their content.
+    QTimer::singleShot(0, content_, [this, scrolled] {
+      const auto areas = content_->findChildren<QScrollArea*>();
+      for (qsizetype i = 0; i < areas.size() && i < qsizetype(scrolled.size()); ++i)
+        areas[i]->verticalScrollBar()->setValue(scrolled[std::size_t(i)]);
+    });
+  }
 }
 
 QWidget* ConnectionHome::topBar() {

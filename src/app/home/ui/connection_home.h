@@ -33,6 +33,7 @@ struct HomeFacts {
   QString deviceId;
   std::optional<QString> selected;
   QStringList hosts;
+  bool operator==(const HomeFacts&) const = default;
 };
 
 struct HomeActions {
@@ -52,8 +53,10 @@ class ConnectionHome : public QWidget {
   ConnectionHome(ConnectField& field, HomeActions actions, QWidget* hostPanel,
                  QWidget* transferButton, QWidget* parent = nullptr);
 
+  // Builds the page anew when the facts differ from those shown (the field keeps its focus
+  // and each column its scroll position).
   void setFacts(HomeFacts facts);
-  // Replaces the host panel (the old one is deleted); shown at the next setFacts.
+  // Replaces the host panel (the old one is deleted), in place when the page shows one.
   void setHostPanel(QWidget* panel);
   bool grid() const { return grid_; }
   bool revealed() const { return revealed_; }

@@ -133,13 +133,21 @@ void Desktop::releaseBorrowed() {
 }
 
 void Desktop::showHome() {
-  releaseBorrowed();
   if (!builtViewing_ && home_) {
+    // The page stays; only its host panel is made anew, taking the sharing side's panel
+    // and share button from the old one. The transfer button stays where it is.
+    for (QWidget* w : {widgets_.hostAccessPanel(), widgets_.shareButton()}) {
+      if (w != nullptr && w->parent() != nullptr) {
+        w->hide();
+        w->setParent(nullptr);
+      }
+    }
     home_->setHostPanel(buildHostPanel());
     home_->setFacts({QHostInfo::localHostName(), share_.shareRunning(), state_->deviceId(),
                      state_->selectedKey(), state_->connections().hosts()});
     return;
   }
+  releaseBorrowed();
   retire(page_);
   viewer_ = nullptr;
   bar_ = nullptr;

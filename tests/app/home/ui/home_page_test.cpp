@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
@@ -205,6 +206,57 @@ TEST(HomePage, FieldButtonsStandShowHideThenClearAndPasteHasItsIcon) {
   };
   EXPECT_GE(at(reveal), 0);
   EXPECT_LT(at(reveal), at(clear)) << "show/hide, then 清空";
+}
+
+TEST(HomePage, ANewHostPanelOrNewFactsKeepTheScrollAndTheFocus) {
+  // As while a share runs: the root screen hands a new host panel every second or so.
+  Page p(400, {"123456789", "10.0.0.5", "10.0.0.5:21118", "10.0.0.6:21118", "10.0.0.7:21118"});
+  p.page->setHostPanel(new QLabel("panel one"));
+  p.page->setFacts(
+      {"test-pc",
+       false,
+       "987654321",
+       std::nullopt,
+       {"123456789", "10.0.0.5", "10.0.0.5:21118", "10.0.0.6:21118", "10.0.0.7:21118"}});
+  QApplication::processEvents();
+  p.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&p.window));
+  QLineEdit* edit = p.page->connectEdit();
+  edit->setFocus();
+  QTest::keyClicks(edit, "12");
+  auto* area = p.page->findChild<QScrollArea*>();
+  ASSERT_TRUE(area);
+  ASSERT_GT(area->verticalScrollBar()->maximum(), 40) << "the page is taller than the window";
+  area->verticalScrollBar()->setValue(40);
+
+  p.page->setHostPanel(new QLabel("panel two"));
+  p.page->setFacts(
+      {"test-pc",
+       false,
+       "987654321",
+       std::nullopt,
+       {"123456789", "10.0.0.5", "10.0.0.5:21118", "10.0.0.6:21118", "10.0.0.7:21118"}});
+  QApplication::processEvents();
+  EXPECT_TRUE(withText<QLabel>(*p.page, "panel two"));
+  EXPECT_FALSE(withText<QLabel>(*p.page, "panel one"));
+  area = p.page->findChild<QScrollArea*>();
+  EXPECT_EQ(area->verticalScrollBar()->value(), 40);
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  QTest::keyClicks(QApplication::focusWidget(), "3");
+  EXPECT_EQ(p.field.text(), "123");
+
+  // New facts build the page anew: still where the user was.
+  p.page->setFacts(
+      {"test-pc",
+       true,
+       "987654321",
+       std::nullopt,
+       {"123456789", "10.0.0.5", "10.0.0.5:21118", "10.0.0.6:21118", "10.0.0.7:21118"}});
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return withText<QLabel>(*p.page, "正在共享本机") != nullptr; }));
+  QApplication::processEvents();
+  EXPECT_EQ(p.page->findChild<QScrollArea*>()->verticalScrollBar()->value(), 40);
+  EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
 }  // namespace
