@@ -11,26 +11,6 @@
 
 namespace host {
 
-std::string_view code(AiShareError e) {
-  switch (e) {
-    case AiShareError::no_display:
-      return "no_display";
-    case AiShareError::window_not_listed:
-      return "window_not_listed";
-    case AiShareError::invalid_bind:
-      return "invalid_bind";
-    case AiShareError::bind_failed:
-      return "bind_failed";
-    case AiShareError::no_random:
-      return "no_random";
-    case AiShareError::certificate_failed:
-      return "certificate_failed";
-    case AiShareError::no_input:
-      return "no_input";
-  }
-  return "bind_failed";
-}
-
 bool aiAddressAllowed(std::uint32_t ipv4) {
   const std::uint32_t a = ipv4 >> 24;
   const std::uint32_t b = (ipv4 >> 16) & 255;
@@ -47,25 +27,25 @@ struct AiShare::Input {
 
 AiShare::~AiShare() { server_.reset(); }
 
-result::Result<std::unique_ptr<AiShare>, AiShareError> AiShare::open(std::uint32_t xid,
-                                                                     std::uint32_t ipv4, bool act) {
-  if (!aiAddressAllowed(ipv4)) return AiShareError::invalid_bind;
-  if (!x11::Display::open().ok()) return AiShareError::no_display;
+result::Result<std::unique_ptr<AiShare>, ShareError> AiShare::open(std::uint32_t xid,
+                                                                   std::uint32_t ipv4, bool act) {
+  if (!aiAddressAllowed(ipv4)) return ShareError::invalid_bind;
+  if (!x11::Display::open().ok()) return ShareError::desktop_unavailable;
   AiShareParts parts;
   parts.source = X11FrameSource::window(xid);
-  if (!parts.source) return AiShareError::window_not_listed;
+  if (!parts.source) return ShareError::window_unavailable;
   parts.controls = AtspiControls::forWindow(xid);
   auto identity = TlsIdentity::stored(libraryDataFolder().value_or(""));
-  if (!identity) return AiShareError::certificate_failed;
+  if (!identity) return ShareError::share_settings;
   parts.identity = identity.value();
   std::unique_ptr<Input> input;
   if (act) {
     input = std::make_unique<Input>();
     auto display = x11::Display::open();
-    if (!display) return AiShareError::no_display;
+    if (!display) return ShareError::desktop_unavailable;
     input->display = std::move(display.value());
     auto xtest = x11::Input::make(*input->display);
-    if (!xtest) return AiShareError::no_input;
+    if (!xtest) return ShareError::desktop_unavailable;
     input->input = std::move(xtest.value());
     input->sink = std::make_unique<XTestSink>(*input->input);
     parts.sink = input->sink.get();
@@ -75,12 +55,12 @@ result::Result<std::unique_ptr<AiShare>, AiShareError> AiShare::open(std::uint32
   return share;
 }
 
-result::Result<std::unique_ptr<AiShare>, AiShareError> AiShare::make(AiShareParts parts,
-                                                                     std::uint32_t ipv4, bool act) {
-  if (!aiAddressAllowed(ipv4)) return AiShareError::invalid_bind;
-  if (act && parts.sink == nullptr) return AiShareError::no_input;
+result::Result<std::unique_ptr<AiShare>, ShareError> AiShare::make(AiShareParts parts,
+                                                                   std::uint32_t ipv4, bool act) {
+  if (!aiAddressAllowed(ipv4)) return ShareError::invalid_bind;
+  if (act && parts.sink == nullptr) return ShareError::desktop_unavailable;
   const std::string token = newToken();
-  if (token.empty()) return AiShareError::no_random;
+  if (token.empty()) return ShareError::host_error;
   std::unique_ptr<AiShare> share(new AiShare);
   share->parts_ = std::move(parts);
   share->server_ = AiServer::start({.ipv4 = ipv4,
@@ -91,7 +71,7 @@ result::Result<std::unique_ptr<AiShare>, AiShareError> AiShare::make(AiSharePart
                                     .controls = share->parts_.controls.get(),
                                     .now = share->parts_.now},
                                    *share->parts_.source);
-  if (!share->server_) return AiShareError::bind_failed;
+  if (!share->server_) return ShareError::bind_failed;
   return share;
 }
 

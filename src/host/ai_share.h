@@ -13,21 +13,10 @@
 #include "host/ai_server.h"
 #include "host/frame_source.h"
 #include "host/input_replay.h"
+#include "host/share_error.h"
 #include "result/result.h"
 
 namespace host {
-
-enum class AiShareError : std::uint8_t {
-  no_display,          // the X server cannot be reached
-  window_not_listed,   // no such window
-  invalid_bind,        // not an address an invited agent may reach (private, shared or loopback)
-  bind_failed,         // the address cannot be listened on
-  no_random,           // the system's random source failed
-  certificate_failed,  // the kept certificate could not be read or made
-  no_input,            // acting was allowed but the X server takes no synthetic input
-};
-
-std::string_view code(AiShareError e);
 
 // An IPv4 address (first octet most significant) an invitation may name.
 bool aiAddressAllowed(std::uint32_t ipv4);
@@ -45,11 +34,11 @@ class AiShare {
  public:
   // The window `xid` of this PC's X server ($DISPLAY), with the user's kept certificate,
   // its controls over AT-SPI, and XTEST input when `act`.
-  static result::Result<std::unique_ptr<AiShare>, AiShareError> open(std::uint32_t xid,
-                                                                     std::uint32_t ipv4, bool act);
+  static result::Result<std::unique_ptr<AiShare>, ShareError> open(std::uint32_t xid,
+                                                                   std::uint32_t ipv4, bool act);
   // A share of `parts` on `ipv4`.
-  static result::Result<std::unique_ptr<AiShare>, AiShareError> make(AiShareParts parts,
-                                                                     std::uint32_t ipv4, bool act);
+  static result::Result<std::unique_ptr<AiShare>, ShareError> make(AiShareParts parts,
+                                                                   std::uint32_t ipv4, bool act);
   ~AiShare();
   AiShare(const AiShare&) = delete;
   AiShare& operator=(const AiShare&) = delete;

@@ -25,7 +25,7 @@ inline char* entryReply(std::string_view text) {
 
 // {"ok":true,"uri":...} for a started share, or its failure.
 inline char* startedReply(const result::Result<std::string, ShareError>& share) {
-  if (!share) return entryReply(failureReply(code(share.error())));
+  if (!share) return entryReply(failureReply(share.error()));
   return entryReply(uriReply(share.value()));
 }
 

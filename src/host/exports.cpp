@@ -32,7 +32,7 @@ ORVIX_HOST_API char* host_start(std::uint32_t xid, std::uint32_t mode,
                                 std::uint32_t flags) noexcept {
   const bool control = (flags & 1) != 0;
   if (mode == 1) return host::startedReply(host::LocalShare::instance().startAllWindows(control));
-  if (mode != 0) return host::entryReply(host::failureReply("unsupported_mode"));
+  if (mode != 0) return host::entryReply(host::failureReply(host::ShareError::host_error));
   return host::startedReply(host::LocalShare::instance().startWindow(xid, control));
 }
 
@@ -48,14 +48,14 @@ ORVIX_HOST_API char* host_direct(std::uint32_t ipv4) noexcept {
 // Adds the text clipboard to the running share.
 ORVIX_HOST_API char* host_clipboard() noexcept {
   const auto allowed = host::LocalShare::instance().allowClipboard();
-  if (!allowed) return host::entryReply(host::failureReply(host::code(allowed.error())));
+  if (!allowed) return host::entryReply(host::failureReply(allowed.error()));
   return host::entryReply(R"({"ok":true})");
 }
 
 // Adds this PC's sound to the running share.
 ORVIX_HOST_API char* host_audio() noexcept {
   const auto allowed = host::LocalShare::instance().allowSound();
-  if (!allowed) return host::entryReply(host::failureReply(host::code(allowed.error())));
+  if (!allowed) return host::entryReply(host::failureReply(allowed.error()));
   return host::entryReply(R"({"ok":true})");
 }
 

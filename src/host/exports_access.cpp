@@ -14,7 +14,7 @@
 // one-time password for the relay. The reply to an issue carries the password.
 ORVIX_HOST_API char* host_access(std::uint32_t arg) noexcept {
   const auto state = host::LocalShare::instance().access(arg);
-  if (!state) return host::entryReply(host::failureReply(host::code(state.error())));
+  if (!state) return host::entryReply(host::failureReply(state.error()));
   std::string text = host::accessReply(state.value());
   char* copy = host::entryReply(text);
   OPENSSL_cleanse(text.data(), text.size());

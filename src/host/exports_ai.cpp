@@ -11,6 +11,6 @@
 ORVIX_HOST_API char* host_start_ai(std::uint32_t xid, std::uint32_t ipv4,
                                    std::uint32_t flags) noexcept {
   auto share = host::AiShare::open(xid, ipv4, (flags & 1) != 0);
-  if (!share) return host::entryReply(host::failureReply(host::code(share.error())));
+  if (!share) return host::entryReply(host::failureReply(share.error()));
   return host::startedReply(host::LocalShare::instance().startAi(std::move(share.value())));
 }

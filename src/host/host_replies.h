@@ -4,7 +4,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "host/share_error.h"
 
 namespace host {
 
@@ -15,8 +16,8 @@ std::string monitorsReply(const std::string& display = {});
 // "addresses": the IPv4 texts of the interfaces, loopback left out.
 std::string addressesReply();
 
-// {"ok":false,"error":code}.
-std::string failureReply(std::string_view code);
+// {"ok":false,"error":code(e)}.
+std::string failureReply(ShareError e);
 // {"ok":true,"uri":uri}.
 std::string uriReply(const std::string& uri);
 

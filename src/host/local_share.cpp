@@ -12,50 +12,12 @@
 #include "host/tls_identity.h"
 #include "host/x11/display.h"
 #include "host/x11/input.h"
+#include "host/x11/monitors.h"
+#include "host/x11/windows.h"
 #include "host/x11_frame_source.h"
 #include "host/xtest_sink.h"
 
 namespace host {
-
-std::string_view code(ShareError e) {
-  switch (e) {
-    case ShareError::no_display:
-      return "no_display";
-    case ShareError::window_not_listed:
-      return "window_not_listed";
-    case ShareError::monitor_not_found:
-      return "monitor_not_found";
-    case ShareError::unsupported_mode:
-      return "unsupported_mode";
-    case ShareError::listen_failed:
-      return "listen_failed";
-    case ShareError::no_random:
-      return "no_random";
-    case ShareError::shortcut_busy:
-      return "shortcut_busy";
-    case ShareError::not_sharing:
-      return "not_sharing";
-    case ShareError::certificate_failed:
-      return "certificate_failed";
-    case ShareError::no_input:
-      return "no_input";
-    case ShareError::no_sound:
-      return "no_sound";
-    case ShareError::port_in_use:
-      return "port_in_use";
-    case ShareError::port_denied:
-      return "port_denied";
-    case ShareError::invalid_bind:
-      return "invalid_bind";
-    case ShareError::bind_failed:
-      return "bind_failed";
-    case ShareError::share_settings:
-      return "share_settings";
-    case ShareError::invalid_argument:
-      return "invalid_argument";
-  }
-  return "listen_failed";
-}
 
 class InputReplayer {
  public:
@@ -85,6 +47,27 @@ LocalShare& LocalShare::instance() {
 namespace {
 
 bool displayReachable() { return x11::Display::open().ok(); }
+
+// Why no source could be made of the monitor `key` on a reachable display: it is gone, or
+// its pictures cannot be read.
+ShareError monitorFailure(std::uint64_t key) {
+  auto display = x11::Display::open();
+  if (!display) return ShareError::desktop_unavailable;
+  auto monitors = x11::listMonitors(*display.value());
+  if (!monitors) return ShareError::capture_failed;
+  for (const x11::MonitorInfo& m : monitors.value()) {
+    if (m.key == key) return ShareError::capture_failed;
+  }
+  return ShareError::display_changed;
+}
+
+// The same for the window `xid`.
+ShareError windowFailure(std::uint32_t xid) {
+  auto display = x11::Display::open();
+  if (!display) return ShareError::desktop_unavailable;
+  return x11::describeWindow(*display.value(), xid) ? ShareError::capture_failed
+                                                    : ShareError::window_unavailable;
+}
 
 // Why `ipv4`:`port` cannot be listened on, as one bind shows it (0 when it can).
 int bindError(std::uint32_t ipv4, std::uint16_t port) {
@@ -119,8 +102,9 @@ result::Result<std::unique_ptr<x11::StopKey>, ShareError> grabStopKey(
   if (!wanted) return std::unique_ptr<x11::StopKey>();
   auto grabbed = x11::StopKey::grab(std::move(pressed));
   if (!grabbed) {
-    return grabbed.error() == x11::StopKey::Failure::shortcut_taken ? ShareError::shortcut_busy
-                                                                    : ShareError::no_display;
+    return grabbed.error() == x11::StopKey::Failure::shortcut_taken
+               ? ShareError::shortcut_busy
+               : ShareError::desktop_unavailable;
   }
   return std::move(grabbed.value());
 }
@@ -128,22 +112,23 @@ result::Result<std::unique_ptr<x11::StopKey>, ShareError> grabStopKey(
 }  // namespace
 
 result::Result<std::string, ShareError> LocalShare::startMonitor(std::uint64_t key, bool control) {
-  if (!displayReachable()) return ShareError::no_display;
+  if (!displayReachable()) return ShareError::desktop_unavailable;
   std::unique_ptr<FrameSource> source = X11FrameSource::monitor(key);
-  if (!source) return ShareError::monitor_not_found;
+  if (!source) return monitorFailure(key);
   return start(std::move(source), true, control);
 }
 
 result::Result<std::string, ShareError> LocalShare::startWindow(std::uint32_t xid, bool control) {
-  if (!displayReachable()) return ShareError::no_display;
+  if (!displayReachable()) return ShareError::desktop_unavailable;
   std::unique_ptr<FrameSource> source = X11FrameSource::window(xid);
-  if (!source) return ShareError::window_not_listed;
+  if (!source) return windowFailure(xid);
   return start(std::move(source), true, control);
 }
 
 result::Result<std::string, ShareError> LocalShare::startAllWindows(bool control) {
+  if (!displayReachable()) return ShareError::desktop_unavailable;
   std::unique_ptr<FrameSource> source = X11FrameSource::allWindows();
-  if (!source) return ShareError::no_display;
+  if (!source) return ShareError::capture_failed;
   return start(std::move(source), true, control);
 }
 
@@ -154,9 +139,9 @@ result::Result<std::string, ShareError> LocalShare::start(std::unique_ptr<FrameS
   auto key = grabStopKey(stopKey, [this] { stop(); });
   if (!key) return key.error();
   const std::string token = newToken();
-  if (token.empty()) return ShareError::no_random;
+  if (token.empty()) return ShareError::host_error;
   std::unique_ptr<ViewerServer> server = ViewerServer::start({.token = token}, *source);
-  if (!server) return ShareError::listen_failed;
+  if (!server) return ShareError::bind_failed;
   const std::string uri = "orvix://127.0.0.1:" + std::to_string(server->port()) + "#" + token;
   std::lock_guard<std::mutex> lock(mutex_);
   stopKey_ = std::move(key.value());
@@ -185,10 +170,10 @@ result::Result<std::string, ShareError> LocalShare::direct(std::uint32_t ipv4) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!server_) return ShareError::not_sharing;
   auto identity = TlsIdentity::stored(libraryDataFolder().value_or(""));
-  if (!identity) return ShareError::certificate_failed;
+  if (!identity) return ShareError::share_settings;
   if (control_ && sink_ == nullptr) {
     if (!input_) input_ = InputReplayer::open();
-    if (!input_) return ShareError::no_input;
+    if (!input_) return ShareError::desktop_unavailable;
     sink_ = &input_->sink();
   }
   if (control_ && !clipboardAccess_) {
@@ -236,13 +221,13 @@ result::Result<std::string, ShareError> LocalShare::direct(std::uint32_t ipv4) {
 }
 
 result::Result<AccessState, ShareError> LocalShare::access(std::uint32_t arg) {
-  if (!accessArgument(arg)) return ShareError::invalid_argument;
+  if (!accessArgument(arg)) return ShareError::host_error;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!direct_ || !login_) return ShareError::not_sharing;
   AccessState state;
   if (arg != kAccessQuery) {
     state.password = login_->issue();
-    if (!state.password) return ShareError::no_random;
+    if (!state.password) return ShareError::host_error;
   }
   state.address = dottedAddress(directIpv4_);
   state.fingerprint = direct_->pin();
@@ -260,6 +245,11 @@ bool LocalShare::active() const {
 result::Result<void, ShareError> LocalShare::allowClipboard() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (server_ == nullptr) return ShareError::not_sharing;
+  // The LAN viewers of a controlled share reach the clipboard through the X server; when
+  // it could not be reached, the share must not claim it.
+  if (direct_ != nullptr && control_ && !clipboardAccess_) {
+    return ShareError::clipboard_unavailable;
+  }
   clipboard_ = true;
   if (clipboardAccess_) clipboardAccess_->allow();
   return {};
@@ -269,7 +259,7 @@ result::Result<void, ShareError> LocalShare::allowSound() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (server_ == nullptr) return ShareError::not_sharing;
   if (!soundCapture_) soundCapture_ = PulseCapture::start(sound_.ring());
-  if (!soundCapture_) return ShareError::no_sound;
+  if (!soundCapture_) return ShareError::audio_unavailable;
   sound_.allow(true);
   return {};
 }

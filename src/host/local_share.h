@@ -23,34 +23,13 @@
 #include "host/login_gate.h"
 #include "host/pulse_sound.h"
 #include "host/share_clipboard.h"
+#include "host/share_error.h"
 #include "host/share_sound.h"
 #include "host/viewer_server.h"
 #include "host/x11/stop_key.h"
 #include "result/result.h"
 
 namespace host {
-
-enum class ShareError : std::uint8_t {
-  no_display,          // the X server cannot be reached
-  window_not_listed,   // no such window
-  monitor_not_found,   // no such monitor
-  unsupported_mode,    // a kind of share this build does not offer
-  listen_failed,       // no port to listen on
-  no_random,           // the system's random source failed
-  shortcut_busy,       // another program holds the emergency-stop key
-  not_sharing,         // no share runs
-  certificate_failed,  // the TLS certificate could not be made or kept
-  no_input,            // control was granted but the X server takes no synthetic input
-  no_sound,            // no sound server runs, or it has nothing to record from
-  port_in_use,         // the LAN port is taken
-  port_denied,         // the system refuses to listen on the LAN port
-  invalid_bind,        // the LAN address is not one of this PC's
-  bind_failed,         // the LAN listener cannot start for another reason
-  share_settings,      // the share settings cannot be read
-  invalid_argument,    // not one of an entry's accepted values
-};
-
-std::string_view code(ShareError e);
 
 // This PC's X server as an input sink: the connection, its XTEST and the sink over them.
 class InputReplayer;
@@ -82,7 +61,7 @@ class LocalShare {
   result::Result<std::string, ShareError> direct(std::uint32_t ipv4);
   // host_access: `arg` is kAccessQuery, 0 (a new one-time password) or a device ID (a new
   // one-time password; this build registers at no relay, so relayStatus() stays 0).
-  // not_sharing without a LAN listener.
+  // not_sharing without a LAN listener, host_error for any other argument.
   result::Result<AccessState, ShareError> access(std::uint32_t arg);
   // The ID relay's state: always 0, LAN only (see access()).
   int relayStatus() const { return 0; }
@@ -92,8 +71,8 @@ class LocalShare {
   // Lets the running share's viewers read and set the text clipboard, until it ends.
   result::Result<void, ShareError> allowClipboard();
   bool clipboardAllowed() const;
-  // Lets the running share's viewers hear this PC's sound, until it ends; no_sound when no
-  // sound server runs.
+  // Lets the running share's viewers hear this PC's sound, until it ends; audio_unavailable
+  // when no sound server runs.
   result::Result<void, ShareError> allowSound();
   void stop();
   // The displays changed: a share whose monitor or window is gone ends.

@@ -87,8 +87,10 @@ TEST(HostLibraryAi, StartsAnAiShareOfAWindowUntilStopped) {
     std::uint32_t ipv4;
     const char* error;
   } refusals[] = {
-      {0x7FFFFFFF, 0x7F000001, "window_not_listed"}, {window, 0x08080808, "invalid_bind"},
-      {window, 0xA9FE0101, "invalid_bind"},          {window, 0, "invalid_bind"},
+      {0x7FFFFFFF, 0x7F000001, "window_unavailable"},
+      {window, 0x08080808, "invalid_bind"},
+      {window, 0xA9FE0101, "invalid_bind"},
+      {window, 0, "invalid_bind"},
       {window, 0x0AFFFFFE, "bind_failed"},  // a private address this PC does not have
   };
   for (const auto& r : refusals) {

@@ -99,8 +99,9 @@ TEST(HostLibrary, ListEntriesAnswerForTheDisplay) {
 
   // Without a display the list entries fail with a code.
   ::setenv("DISPLAY", ":65002", 1);
-  EXPECT_EQ(lib.call("host_list"), nlohmann::json({{"ok", false}, {"error", "no_display"}}));
-  EXPECT_EQ(lib.call("host_monitors")["error"], "no_display");
+  EXPECT_EQ(lib.call("host_list"),
+            nlohmann::json({{"ok", false}, {"error", "desktop_unavailable"}}));
+  EXPECT_EQ(lib.call("host_monitors")["error"], "desktop_unavailable");
   ::unsetenv("DISPLAY");
 }
 
@@ -152,6 +153,11 @@ TEST(HostLibrary, SharesAMonitorUntilStopped) {
       << uri;
   EXPECT_EQ(lib.entry<Active>("host_active")(), 1);
   EXPECT_EQ(lib.call("host_clipboard"), nlohmann::json({{"ok", true}}));
+  // Without a sound server the share cannot carry this PC's sound.
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/velmora-test/native", 1);
+  EXPECT_EQ(lib.call("host_audio"),
+            nlohmann::json({{"ok", false}, {"error", "audio_unavailable"}}));
+  ::unsetenv("PULSE_SERVER");
 
   const auto port = static_cast<std::uint16_t>(std::stoi(parts[1]));
   const std::string frame =
@@ -166,10 +172,11 @@ TEST(HostLibrary, SharesAMonitorUntilStopped) {
   EXPECT_EQ(askOnce(port, "{}\n"), "");  // nobody listens any more
   EXPECT_EQ(lib.call("host_clipboard"), not_sharing);
 
-  EXPECT_EQ(answer(lib.entry<Start>("host_start")(0x7FFFFFFF, 0, 0))["error"], "window_not_listed");
-  EXPECT_EQ(answer(lib.entry<Start>("host_start")(1, 2, 0))["error"], "unsupported_mode");
+  EXPECT_EQ(answer(lib.entry<Start>("host_start")(0x7FFFFFFF, 0, 0))["error"],
+            "window_unavailable");
+  EXPECT_EQ(answer(lib.entry<Start>("host_start")(1, 2, 0))["error"], "host_error");
   EXPECT_EQ(answer(lib.entry<StartMonitor>("host_start_monitor")(key + 1, 0))["error"],
-            "monitor_not_found");
+            "display_changed");
   EXPECT_EQ(lib.entry<Active>("host_active")(), 0);
 
   // A window share ends when the displays change and the window is gone.

@@ -194,7 +194,7 @@ TEST(LanAccess, ThreeFormsOfHostAccess) {
   EXPECT_NE(relayed.value().password, issued.value().password);
   EXPECT_EQ(share.relayStatus(), 0);
   for (const std::uint32_t bad : {1u, 99999999u, 1000000000u, 0xFFFFFFFEu}) {
-    EXPECT_EQ(share.access(bad).error(), host::ShareError::invalid_argument) << bad;
+    EXPECT_EQ(share.access(bad).error(), host::ShareError::host_error) << bad;
   }
 
   // The fixed password, saved during the share, counts from the next login.

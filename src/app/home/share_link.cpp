@@ -103,7 +103,7 @@ sharing::FileRequest hostFileRequest(sharing::HostEntries& entries) {
       [&entries](const std::string& op, const nlohmann::ordered_json& args) -> sharing::FileReply {
         sharing::HostResult<nlohmann::json> reply =
             sharing::nativeRequest(entries, sharing::RequestEntry::file, op, args);
-        if (!reply.ok()) return sharing::FileRequestError{reply.error().code};
+        if (!reply.ok()) return sharing::FileRequestError{reply.error().text()};
         return reply.take();
       };
 }

@@ -74,11 +74,11 @@ HostResult<nlohmann::json> nativeRequest(HostEntries& entries, RequestEntry entr
     length = counter->used();
   }
   std::uint8_t* buffer = entries.request(entry, 0, nullptr, length);
-  if (buffer == nullptr) return HostFailure::host("invalid");
+  if (buffer == nullptr) return HostFailure::host(HostCode::invalid);
   encode(op, args, std::make_shared<FixedOutput>(reinterpret_cast<char*>(buffer), length));
 
   auto* reply = entries.request(entry, 1, buffer, length);  // the buffer is the library's now
-  if (reply == nullptr) return HostFailure::host("transfer");
+  if (reply == nullptr) return HostFailure::host(HostCode::transfer);
   auto object = parseReplyObject(reinterpret_cast<const char*>(reply));
   entries.request(entry, 2, reply, 0);
   return object;

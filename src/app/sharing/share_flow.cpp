@@ -214,7 +214,8 @@ QCoro::Task<> ShareFlow::share(std::optional<nlohmann::json> startup) {
     };
     auto listener = direct();
     if (!listener &&
-        (listener.error().isHost("port_in_use") || listener.error().isHost("port_denied")) &&
+        (listener.error().isHost(HostCode::port_in_use) ||
+         listener.error().isHost(HostCode::port_denied)) &&
         !isTrue(state_.preferences, "autoPort") && live(alive)) {
       const int port = preferredPort(state_.preferences);
       const bool retry = co_await dialogs_.port(port, hooks_.failureText(listener.error(), port));
@@ -230,7 +231,7 @@ QCoro::Task<> ShareFlow::share(std::optional<nlohmann::json> startup) {
       if (!*alive) co_return;
       // Only a save the host confirmed replaces the preferences.
       if (saved && !isTrue(saved.value(), "ok")) {
-        saved = HostFailure::host(text(saved.value(), "error").value_or("share_settings"));
+        saved = HostFailure::refused(text(saved.value(), "error").value_or("share_settings"));
       }
       if (!saved) {
         state_.stop();

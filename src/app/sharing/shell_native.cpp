@@ -26,15 +26,15 @@ HostResult<nlohmann::json> judge(HostResult<nlohmann::json> read) {
   const auto ok = object.find("ok");
   if (ok != object.end() && ok->is_boolean() && ok->get<bool>()) return read;
   const auto error = object.find("error");
-  if (error == object.end() || error->is_null()) return HostFailure::host("host_error");
+  if (error == object.end() || error->is_null()) return HostFailure::host(HostCode::host_error);
   if (!error->is_string()) return HostFailure::format("error_not_text");
-  return HostFailure::host(error->get<std::string>());
+  return HostFailure::refused(error->get<std::string>());
 }
 
 }  // namespace
 
 HostResult<nlohmann::json> result(HostEntries& entries, char* reply) {
-  if (reply == nullptr) return HostFailure::host("host_error");
+  if (reply == nullptr) return HostFailure::host(HostCode::host_error);
   auto judged = judge(parseReplyObject(reply));
   entries.freeReply(reply);
   return judged;

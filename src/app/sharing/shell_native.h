@@ -6,34 +6,54 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "app/sharing/host_code.h"
 #include "app/sharing/host_entries.h"
 #include "result/result.h"
 
 namespace sharing {
 
 // Why a host call failed.
-//   load:    the library or one of its entries is missing (HostLoadError); `code` names
+//   load:    the library or one of its entries is missing (HostLoadError); `detail` names
 //            what is missing. No reply existed, nothing was freed.
-//   host:    the host refused (HostError); `code` is its code, or "host_error" when the
-//            entry returned nothing or a failed reply without an "error" text, "invalid"
-//            when a request entry gave no input buffer, "transfer" when it gave no reply.
+//   host:    the host refused (HostError); `code` is its code, host_error when the entry
+//            returned nothing or a failed reply without an "error" text, invalid when a
+//            request entry gave no input buffer, transfer when it gave no reply. A code
+//            this side does not know is `other`, its text kept in `detail`.
 //   format:  the reply was not UTF-8, not JSON, not an object, or held a key of the wrong
-//            type; `code` says which.
-//   address: an address text that is no IP address.
+//            type; `detail` says which.
+//   address: an address text that is no IP address (`detail`).
 struct HostFailure {
   enum class Kind { load, host, format, address };
   Kind kind = Kind::host;
-  std::string code = "host_error";
+  HostCode code = HostCode::host_error;  // only for host
+  std::string detail;
 
-  static HostFailure load(std::string missing) { return {Kind::load, std::move(missing)}; }
-  static HostFailure host(std::string code) { return {Kind::host, std::move(code)}; }
-  static HostFailure format(std::string what) { return {Kind::format, std::move(what)}; }
-  static HostFailure address(std::string text) { return {Kind::address, std::move(text)}; }
+  static HostFailure load(std::string missing) {
+    return {Kind::load, HostCode::other, std::move(missing)};
+  }
+  static HostFailure host(HostCode code) { return {Kind::host, code, {}}; }
+  // A failed reply's "error" text.
+  static HostFailure refused(std::string_view text) {
+    const HostCode code = hostCode(text);
+    return {Kind::host, code, code == HostCode::other ? std::string(text) : std::string()};
+  }
+  static HostFailure format(std::string what) {
+    return {Kind::format, HostCode::other, std::move(what)};
+  }
+  static HostFailure address(std::string text) {
+    return {Kind::address, HostCode::other, std::move(text)};
+  }
 
-  bool isHost(const char* c) const { return kind == Kind::host && code == c; }
+  bool isHost(HostCode c) const { return kind == Kind::host && code == c; }
+  // The failure as one short text, for diagnostics: the code, or what `detail` holds.
+  std::string text() const {
+    if (kind == Kind::host && code != HostCode::other) return std::string(codeText(code));
+    return detail;
+  }
   bool operator==(const HostFailure&) const = default;
 };
 

@@ -37,7 +37,7 @@ struct Dialog {
     in.access = std::move(access);
     in.generate = [this](std::uint32_t arg) -> result::Result<Json, HostFailure> {
       issues.push_back(arg);
-      if (fail) return HostFailure::host("not_sharing");
+      if (fail) return HostFailure::host(sharing::HostCode::not_sharing);
       return kIssued;
     };
     in.relayStatus = [this] { return status; };

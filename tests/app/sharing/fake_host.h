@@ -1,8 +1,12 @@
 // A fake host entry table for the sharing tests: scripted replies per entry, and a record
 // of every call, every reply handed out and every free. Thread-safe (the worker calls too).
+// A failed reply scripted for a host_ entry must carry a code the real host library sends
+// (host/share_error.h); anything else aborts the test at once, so the screens are never
+// tested against refusals that cannot happen.
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -13,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/sharing/host_entries.h"
+#include "host/share_error.h"
 
 namespace sharingtest {
 
@@ -30,12 +37,18 @@ class FakeHost final : public sharing::HostEntries {
   // reply. Without a queued reply an entry answers its standing reply (set with always),
   // else {"ok":true}.
   void queue(const std::string& entry, std::optional<std::string> reply) {
-    std::lock_guard lock(mutex_);
-    queued_[entry].push_back(std::move(reply));
+    if (reply) requireHostCode(entry, *reply);
+    queueUnchecked(entry, std::move(reply));
   }
   void always(const std::string& entry, std::string reply) {
+    requireHostCode(entry, reply);
     std::lock_guard lock(mutex_);
     standing_[entry] = std::move(reply);
+  }
+  // queue() for a reply the real host never sends, for the tests of the reply reader.
+  void queueUnchecked(const std::string& entry, std::optional<std::string> reply) {
+    std::lock_guard lock(mutex_);
+    queued_[entry].push_back(std::move(reply));
   }
   void remove(const std::string& entry) {
     std::lock_guard lock(mutex_);
@@ -144,6 +157,19 @@ class FakeHost final : public sharing::HostEntries {
   }
 
  private:
+  static void requireHostCode(const std::string& entry, const std::string& reply) {
+    if (entry.rfind("host_", 0) != 0) return;
+    const auto object = nlohmann::json::parse(reply, nullptr, false);
+    if (!object.is_object() || object.value("ok", false) == true) return;
+    const auto error = object.find("error");
+    if (error == object.end() || !error->is_string()) return;
+    for (const host::ShareError e : host::kShareErrors) {
+      if (host::code(e) == error->get<std::string>()) return;
+    }
+    std::fprintf(stderr, "FakeHost: %s scripted with %s, a code the host never sends\n",
+                 entry.c_str(), reply.c_str());
+    std::abort();
+  }
   void record(std::string call) {
     std::lock_guard lock(mutex_);
     calls_.push_back(std::move(call));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "app/sharing/host_requests.h"
@@ -19,39 +20,44 @@ using sharing::HostFailure;
 using sharingtest::FakeHost;
 using Kind = HostFailure::Kind;
 
+using sharing::HostCode;
+
 struct ReplyCase {
   std::string reply;
-  Kind kind;
-  std::string code;  // expected failure code; empty for success
+  std::optional<HostFailure> failure;  // none: success
 };
 
 TEST(HostReply, ReadsOneReplyAndFreesItOnce) {
   const ReplyCase cases[] = {
-      {R"({"ok":true,"uri":"orvix://x"})", Kind::host, ""},
-      {R"({})", Kind::host, "host_error"},
-      {R"({"ok":1})", Kind::host, "host_error"},
-      {R"({"ok":"true"})", Kind::host, "host_error"},
-      {R"({"ok":false,"error":null})", Kind::host, "host_error"},
-      {R"({"ok":false,"error":"port_in_use"})", Kind::host, "port_in_use"},
-      {R"({"ok":true,"error":"ignored"})", Kind::host, ""},
-      {R"({"ok":false,"error":7})", Kind::format, "error_not_text"},
-      {"{\"ok\":true,\"t\":\"\xC3\x28\"}", Kind::format, "not_utf8"},
-      {"{\"ok\":true,\"t\":\"\xED\xA0\x80\"}", Kind::format, "not_utf8"},  // surrogate
-      {R"({"ok":tru)", Kind::format, "not_json"},
-      {R"([true])", Kind::format, "not_object"},
-      {R"("ok")", Kind::format, "not_object"},
+      {R"({"ok":true,"uri":"orvix://x"})", std::nullopt},
+      {R"({})", HostFailure::host(HostCode::host_error)},
+      {R"({"ok":1})", HostFailure::host(HostCode::host_error)},
+      {R"({"ok":"true"})", HostFailure::host(HostCode::host_error)},
+      {R"({"ok":false,"error":null})", HostFailure::host(HostCode::host_error)},
+      {R"({"ok":false,"error":"port_in_use"})", HostFailure::host(HostCode::port_in_use)},
+      {R"({"ok":false,"error":"audio_unavailable"})",
+       HostFailure::host(HostCode::audio_unavailable)},
+      // A code this side does not know keeps its text.
+      {R"({"ok":false,"error":"no_sound"})", HostFailure{Kind::host, HostCode::other, "no_sound"}},
+      {R"({"ok":true,"error":"ignored"})", std::nullopt},
+      {R"({"ok":false,"error":7})", HostFailure::format("error_not_text")},
+      {"{\"ok\":true,\"t\":\"\xC3\x28\"}", HostFailure::format("not_utf8")},
+      {"{\"ok\":true,\"t\":\"\xED\xA0\x80\"}", HostFailure::format("not_utf8")},  // surrogate
+      {R"({"ok":tru)", HostFailure::format("not_json")},
+      {R"([true])", HostFailure::format("not_object")},
+      {R"("ok")", HostFailure::format("not_object")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
     FakeHost host;
-    host.queue("host_list", c.reply);
+    host.queueUnchecked("host_list", c.reply);
     auto read = sharing::result(host, host.list());
-    if (c.code.empty()) {
+    if (!c.failure) {
       ASSERT_TRUE(read.ok());
       EXPECT_TRUE(read->at("ok").get<bool>());
     } else {
       ASSERT_FALSE(read.ok());
-      EXPECT_EQ(read.error(), (HostFailure{c.kind, c.code}));
+      EXPECT_EQ(read.error(), *c.failure) << read.error().text();
     }
     EXPECT_EQ(host.callsOf("host_free").size(), 1u);
     EXPECT_EQ(host.liveReplies(), 0u);
@@ -64,7 +70,7 @@ TEST(HostReply, TextEndsAtTheFirstNulAndNullFreesNothing) {
   EXPECT_TRUE(sharing::parseReplyObject(text).ok());
 
   FakeHost host;
-  EXPECT_EQ(sharing::result(host, nullptr).error(), HostFailure::host("host_error"));
+  EXPECT_EQ(sharing::result(host, nullptr).error(), HostFailure::host(HostCode::host_error));
   EXPECT_TRUE(host.callsOf("host_free").empty());
 }
 
@@ -95,14 +101,14 @@ TEST(NativeRequest, Failures) {
     FakeHost host;
     host.refuseBuffer();
     auto reply = sharing::nativeRequest(host, sharing::RequestEntry::file, "poll");
-    EXPECT_EQ(reply.error(), HostFailure::host("invalid"));
+    EXPECT_EQ(reply.error(), HostFailure::host(HostCode::invalid));
     EXPECT_EQ(host.calls(), std::vector<std::string>{"vl_file(0)"});
   }
   {
     FakeHost host;
     host.queue("vl_file", std::nullopt);
     auto reply = sharing::nativeRequest(host, sharing::RequestEntry::file, "poll");
-    EXPECT_EQ(reply.error(), HostFailure::host("transfer"));
+    EXPECT_EQ(reply.error(), HostFailure::host(HostCode::transfer));
     EXPECT_EQ(host.requests(), std::vector<std::string>{R"({"op":"poll"})"});
     EXPECT_EQ(host.callsOf("vl_file(2)").size(), 0u);
   }
@@ -136,15 +142,15 @@ TEST(NativeRequest, Failures) {
 
 TEST(HostWrappers, OptionsIssueAndPreferences) {
   FakeHost host;
-  host.queue("host_list", R"({"ok":true,"windows":[{"xid":5,"title":"a","fits":true}]})");
-  host.queue("host_addresses", R"({"ok":false,"error":"no_network"})");
+  host.queue("host_list", R"({"ok":false,"error":"desktop_unavailable"})");
+  host.queue("host_addresses", R"({"ok":true,"addresses":["10.0.0.2"]})");
   host.queue("host_monitors", R"({"ok":true,"monitors":{}})");
   auto windows = sharing::options(host, sharing::ListEntry::windows);
   ASSERT_TRUE(windows.ok());
-  EXPECT_EQ(windows->size(), 1u);
+  EXPECT_TRUE(windows->empty());
   auto addresses = sharing::options(host, sharing::ListEntry::addresses);
   ASSERT_TRUE(addresses.ok());
-  EXPECT_TRUE(addresses->empty());
+  EXPECT_EQ(addresses->size(), 1u);
   EXPECT_EQ(sharing::options(host, sharing::ListEntry::monitors).error().kind, Kind::format);
   host.remove("host_list");
   EXPECT_EQ(sharing::options(host, sharing::ListEntry::windows).error(),

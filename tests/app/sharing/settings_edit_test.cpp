@@ -91,7 +91,7 @@ TEST(EditSettings, AFailedSaveLeavesPreferencesAsTheyWere) {
   s.dialog->setFixedEnabled(false);
 
   const std::vector<SaveResult> failures = {
-      SaveResult(HostFailure::host("transfer")),
+      SaveResult(HostFailure::host(sharing::HostCode::transfer)),
       SaveResult(Json{{"ok", false}, {"error", "share_settings"}}),
       SaveResult(
           Json{{"ok", false}, {"error", "share_settings"}, {"port", 21118}, {"fixed", false}}),

@@ -270,7 +270,8 @@ TEST(ShareSettingsSave, OnlyAMatchingSuccessfulReplyCloses) {
     EXPECT_FALSE(d.state->portModeEnabled());
     d.state->save({}, {});  // a second press while saving does nothing
     EXPECT_EQ(d.saver.requests.size(), 1u);
-    d.saver.done(c.reply ? SaveResult(*c.reply) : SaveResult(HostFailure::host("transfer")));
+    d.saver.done(c.reply ? SaveResult(*c.reply)
+                         : SaveResult(HostFailure::host(sharing::HostCode::transfer)));
     EXPECT_FALSE(d.state->saving()) << c.name;
     if (c.closes) {
       ASSERT_EQ(d.saved.size(), 1u) << c.name;
