@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/sharing/ui/access_rows.h"
+#include "app/sharing/ui/action_icons.h"
 
 namespace sharing {
 
@@ -85,7 +86,7 @@ void HostAccessPanel::render() {
     connect(relay, &QCheckBox::clicked, this, [s](bool on) { s->setRelay(on); });
     column->addWidget(relay);
   }
-  auto* settings = new QPushButton(QIcon::fromTheme(QStringLiteral("preferences-system")),
+  auto* settings = new QPushButton(actionIcon(QStringLiteral("preferences-system")),
                                    QStringLiteral("密码与端口"), content_);
   settings->setFlat(true);
   connect(settings, &QPushButton::clicked, this, [s] { s->openSettings(); });

@@ -4,10 +4,12 @@
 
 #include <QClipboard>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QToolButton>
+
+#include "app/sharing/ui/action_icons.h"
 
 namespace sharing {
 
@@ -20,12 +22,53 @@ QLabel* smallText(const QString& text, QWidget* parent) {
   return label;
 }
 
+namespace {
+
+// The smallest type a value is scaled down to.
+constexpr qreal kLeastPoints = 7;
+
+// Asks for the room of its full-size type and, given less, shrinks its type to fit.
+class FittedValue final : public QLabel {
+ public:
+  FittedValue(const QString& text, int points, QWidget* parent) : QLabel(text, parent) {
+    full_ = font();
+    full_.setPointSize(points);
+    full_.setWeight(QFont::DemiBold);
+    setFont(full_);
+  }
+
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(full_);
+    const int frame = 2 * (margin() + frameWidth());
+    return {metrics.horizontalAdvance(text()) + frame + 1, metrics.height() + frame};
+  }
+  QSize minimumSizeHint() const override {
+    QFont least = full_;
+    least.setPointSizeF(kLeastPoints);
+    const int frame = 2 * (margin() + frameWidth());
+    return {QFontMetrics(least).horizontalAdvance(text()) + frame + 1, sizeHint().height()};
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    const int room = contentsRect().width();
+    QFont scaled = full_;
+    for (qreal points = full_.pointSizeF(); points > kLeastPoints; points -= 0.5) {
+      scaled.setPointSizeF(points);
+      if (QFontMetrics(scaled).horizontalAdvance(text()) < room) break;
+    }
+    if (scaled != font()) setFont(scaled);
+  }
+
+ private:
+  QFont full_;
+};
+
+}  // namespace
+
 QLabel* valueText(const QString& text, int points, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPointSize(points);
-  font.setWeight(QFont::DemiBold);
-  label->setFont(font);
+  auto* label = new FittedValue(text, points, parent);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
 }
@@ -35,9 +78,8 @@ QToolButton* iconButton(const QString& tip, const QString& iconName, QWidget* pa
   auto* button = new QToolButton(parent);
   button->setText(tip);
   button->setToolTip(tip);
-  button->setIcon(QIcon::fromTheme(iconName));
-  button->setToolButtonStyle(QIcon::hasThemeIcon(iconName) ? Qt::ToolButtonIconOnly
-                                                           : Qt::ToolButtonTextOnly);
+  button->setIcon(actionIcon(iconName));
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
   button->setMinimumSize(32, 34);
   button->setIconSize(QSize(17, 17));
   QObject::connect(button, &QToolButton::clicked, parent, [a = std::move(action)] { a(); });

@@ -13,7 +13,8 @@ namespace sharing {
 
 // A label in small type.
 QLabel* smallText(const QString& text, QWidget* parent);
-// A value in `points`-point semi-bold type, selectable.
+// A value on one line in `points`-point semi-bold type, scaled down as far as it must to
+// fit the width it gets; selectable.
 QLabel* valueText(const QString& text, int points, QWidget* parent);
 // An icon button whose text (its accessible name) is also its tooltip.
 QToolButton* iconButton(const QString& tip, const QString& iconName, QWidget* parent,

@@ -1,5 +1,6 @@
 #include "app/sharing/ui/manage_dialog.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -7,12 +8,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/net/login_target.h"
+#include "app/sharing/ui/action_icons.h"
 #include "app/sharing/ui/dialog_fit.h"
 
 namespace sharing::ui {
 
 QPushButton* accessButton(ManageSession& session, QWidget* parent) {
-  auto* button = new QPushButton(QIcon::fromTheme(QStringLiteral("dialog-password")),
+  auto* button = new QPushButton(actionIcon(QStringLiteral("dialog-password")),
                                  QStringLiteral("ID 与密码"), parent);
   button->setAutoDefault(false);
   QObject::connect(button, &QPushButton::clicked, parent, [&session] { session.openAccess(); });
@@ -64,7 +67,9 @@ ManageDialog::ManageDialog(ManageSession& session, QWidget* parent)
   column->addLayout(copies);
   if (t.lan) {
     line(QStringLiteral("浏览器首次连接时，请核对证书 SHA-256 指纹"));
-    auto* pin = line(session_.pin());
+    // In groups of four, so that the line can wrap and a reader can compare piece by piece.
+    auto* pin = line(connection::groupCode(session_.pin(), 4));
+    pin->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     pin->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   }
 
@@ -83,8 +88,8 @@ ManageDialog::ManageDialog(ManageSession& session, QWidget* parent)
   actions->addWidget(stop);
   column->addLayout(actions);
   scroll->setWidget(content);
-  fitToContent(*this, *scroll);
   outer->addWidget(scroll);
+  fitToContent(*this, *scroll);
 }
 
 }  // namespace sharing::ui

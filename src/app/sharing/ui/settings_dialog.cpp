@@ -13,8 +13,10 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/sharing/ui/dialog_fit.h"
 #include "app/sharing/ui/settings_password_field.h"
 
 namespace sharing {
@@ -33,8 +35,15 @@ ShareSettingsDialog::ShareSettingsDialog(ShareSettingsInputs inputs, SaveSetting
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("密码与端口"));
   setModal(true);
-  auto* column = new QVBoxLayout(this);
-  setFixedWidth(400);
+  // The settings scroll (on a short screen) above the buttons, which always show.
+  auto* outer = new QVBoxLayout(this);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget(scroll);
+  body->setFixedWidth(400);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
 
   auto* modes = new QHBoxLayout;
   autoPort_ = new QRadioButton(QStringLiteral("自动选端口"), this);
@@ -121,7 +130,10 @@ ShareSettingsDialog::ShareSettingsDialog(ShareSettingsInputs inputs, SaveSetting
   save_->setDefault(true);
   buttons->addWidget(cancel_);
   buttons->addWidget(save_);
-  column->addLayout(buttons);
+  scroll->setWidget(body);
+  outer->addWidget(scroll);
+  outer->addLayout(buttons);
+  fitToContent(*this, *scroll);
 
   for (const std::string& ip : inputs.ips) ips_->addItem(QString::fromStdString(ip));
 
