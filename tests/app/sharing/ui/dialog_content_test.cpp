@@ -30,6 +30,7 @@
 #include "app/sharing/ui/message_dialog.h"
 #include "app/sharing/ui/settings_dialog.h"
 #include "app/sharing/ui/settings_find.h"
+#include "app/sharing/ui/share_dialog.h"
 #include "app/viewer/manual_clock.h"
 
 namespace sharing {
@@ -157,6 +158,16 @@ TEST_F(DialogContent, AccessDialogWithThePasswordAndTheRelay) {
   expectAllShown(dialog);
   ASSERT_NE(byText<QLabel>(dialog, QStringLiteral("本机 ID")), nullptr);
   ASSERT_NE(byText<QLabel>(dialog, QStringLiteral("安全码")), nullptr);
+}
+
+TEST_F(DialogContent, ShareDialogOfADesktopWithEveryPermission) {
+  ShareChoices choices = desktopChoices();
+  const nlohmann::json preferences = {{"port", 21118}, {"autoPort", false}, {"fixed", true}};
+  ShareDialogModel model(choices, preferences);
+  ui::ShareDialog dialog(model, {}, &parent);
+  dialog.show();
+  expectAllShown(dialog);
+  ASSERT_NE(byText<QAbstractButton>(dialog, QStringLiteral("允许读写文本剪贴板")), nullptr);
 }
 
 TEST_F(DialogContent, ConfirmationsShowTheirWholeText) {
