@@ -65,7 +65,7 @@ AppSharing::AppSharing(Desktop& screen, sharing::HostEntries& entries)
     state_.refreshPassword(relay);
     changed();
   };
-  actions.notice = [this](const QString& text, int) { screen_.notice(text); };
+  actions.notice = [this](const QString& text, int ms) { screen_.notice(text, ms); };
   panel_ = new sharing::HostAccessPanel(std::move(actions));
   button_ = new sharing::ui::ShareButton(state_, flow_);
   transfer_ = new sharing::FileTransferButton(true, hostFileRequest(entries_));

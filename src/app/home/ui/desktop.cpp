@@ -75,13 +75,15 @@ void Desktop::retire(QWidget* widget) {
 
 QString Desktop::noticeText() const { return notice_->isVisible() ? notice_->text() : QString(); }
 
-void Desktop::notice(const QString& text) {
+void Desktop::notice(const QString& text) { notice(text, kNoticeMs); }
+
+void Desktop::notice(const QString& text, int ms) {
   notice_->setText(text);
   notice_->adjustSize();
   placeNotice();
   notice_->show();
   notice_->raise();
-  noticeTimer_->start(kNoticeMs);
+  noticeTimer_->start(ms);
 }
 
 void Desktop::placeNotice() {
@@ -161,7 +163,7 @@ void Desktop::showHome() {
   actions.open = [this](const QString& key) { state_->open(key); };
   actions.forget = [this](const QString& key) { state_->forget(key); };
   actions.about = [this] { showOrvixAbout(this); };
-  actions.notice = [this](const QString& text, int) { notice(text); };
+  actions.notice = [this](const QString& text, int ms) { notice(text, ms); };
   home_ = new ConnectionHome(state_->field(), actions, buildHostPanel(), widgets_.transferButton(),
                              this);
   page_ = home_;

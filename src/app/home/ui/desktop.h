@@ -69,6 +69,8 @@ class Desktop : public QWidget, public DesktopUi {
   QString noticeText() const;
 
   void notice(const QString& text) override;
+  // A notice shown for `ms` milliseconds (a copy's short confirmation).
+  void notice(const QString& text, int ms);
   void openLogin(const QString& target, std::function<void(std::optional<QString>)> done) override;
 
  protected:

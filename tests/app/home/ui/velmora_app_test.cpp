@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -159,6 +160,19 @@ TEST_F(VelmoraApp, ShareFromTheHomePageViewWhileSharingThenStop) {
   ASSERT_TRUE(waitFor([&] { return button(root(), "共享本机") != nullptr; }));
   EXPECT_EQ(button(root(), "停止共享"), nullptr);
   EXPECT_FALSE(hasText(root(), "在本机按 Ctrl+Alt+F10 可紧急停止共享"));
+}
+
+// The panel's copy confirmation is a short one: about a second, not the screen's 4 s.
+TEST_F(VelmoraApp, ThePanelsCopyNoticeShowsForASecond) {
+  QAbstractButton* copy = button(root(), "复制地址");
+  ASSERT_NE(copy, nullptr);
+  QElapsedTimer since;
+  copy->click();
+  since.start();
+  EXPECT_TRUE(hasText(root(), "已复制"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hasText(root(), "已复制"); }, 8000));
+  EXPECT_GE(since.elapsed(), 800);
+  EXPECT_LT(since.elapsed(), 3000);
 }
 
 TEST_F(VelmoraApp, ClosingTheApplicationUnderOpenDialogsStopsTheShare) {
