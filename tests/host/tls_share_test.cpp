@@ -304,6 +304,26 @@ TEST(LocalShare, DirectListenerServesTheShareWithTheKeptPin) {
   }
 }
 
+// A controlled share whose X clipboard cannot be reached does not claim the clipboard.
+TEST(LocalShare, TheClipboardIsRefusedWhenTheXServerHasNone) {
+  DataHome home;
+  hosttest::Recorder sink;
+  const char* display = std::getenv("DISPLAY");
+  const std::string before = display != nullptr ? display : "";
+  ::setenv("DISPLAY", ":65003", 1);  // no server there
+  auto& share = host::LocalShare::instance();
+  ASSERT_TRUE(share.start(std::make_unique<Desktop>(), false, true, &sink).ok());
+  ASSERT_TRUE(share.direct(host::TcpListener::kLoopback).ok());
+  EXPECT_EQ(share.allowClipboard().error(), host::ShareError::clipboard_unavailable);
+  EXPECT_FALSE(share.clipboardAllowed());
+  share.stop();
+  if (display != nullptr) {
+    ::setenv("DISPLAY", before.c_str(), 1);
+  } else {
+    ::unsetenv("DISPLAY");
+  }
+}
+
 }  // namespace
 
 TEST(TlsShare, TheClipboardIsExchangedOnceOffered) {
