@@ -191,6 +191,10 @@ ReplayStatus replay(const nlohmann::json& entry, const ShareArea& area, bool con
   if (*kind == "scroll") {
     const auto dy = entry.find("dy");
     if (dy == entry.end() || !dy->is_number_integer()) return InputRefusal::invalid_entry;
+    // Read in the type it was parsed as: 2^64 - 1 is a huge amount, not -1.
+    if (dy->is_number_unsigned() && dy->get<std::uint64_t>() > kMaxScroll) {
+      return InputRefusal::invalid_entry;
+    }
     const auto delta = dy->get<std::int64_t>();
     if (delta == 0 || delta < -kMaxScroll || delta > kMaxScroll) {
       return InputRefusal::invalid_entry;

@@ -54,6 +54,19 @@ std::optional<std::uint64_t> unsigned_of(const Ordered& v) {
   return v.get<std::uint64_t>();
 }
 
+// True when `v` is an integer from `least` to `most`, read in the type it was parsed as:
+// an unsigned value above the signed range is never taken for a negative one.
+bool integer_in(const Ordered& v, std::int64_t least, std::int64_t most) {
+  if (v.is_number_unsigned()) {
+    const auto n = v.get<std::uint64_t>();
+    return most >= 0 && n <= static_cast<std::uint64_t>(most) &&
+           (least <= 0 || n >= static_cast<std::uint64_t>(least));
+  }
+  if (!v.is_number_integer()) return false;
+  const auto n = v.get<std::int64_t>();
+  return n >= least && n <= most;
+}
+
 // UTF-8 code points in a valid UTF-8 text.
 std::size_t code_points(const std::string& text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -105,19 +118,17 @@ bool value_ok(const std::string& kind, const std::string& key, const Ordered& v,
     return n && (height == 0 || *n < height);
   }
   if (key == "button") return is_text(v, "left") || is_text(v, "right");
-  if (key == "count") return v.is_number_unsigned() && (v == 1 || v == 2);
-  if (key == "dy") {
-    if (!v.is_number_integer()) return false;
-    const auto dy = v.get<std::int64_t>();
-    return dy >= -600 && dy <= 600 && dy != 0;
-  }
+  if (key == "count") return integer_in(v, 1, 2);
+  if (key == "dy") return integer_in(v, -600, 600) && !integer_in(v, 0, 0);
   if (key == "key") return v.is_string() && !v.get_ref<const std::string&>().empty();
   if (key == "text") {
     if (!v.is_string()) return false;
     const std::string& t = v.get_ref<const std::string&>();
     return kind == "clipWrite" || (!t.empty() && t.size() <= 32);
   }
-  if (key == "usage" || key == "width" || key == "height") return v.is_number_unsigned();
+  // USB HID usages are 16-bit; a display mode is at most 16384 pixels a side.
+  if (key == "usage") return integer_in(v, 0, 0xFFFF);
+  if (key == "width" || key == "height") return integer_in(v, 1, 16384);
   if (key == "shift") return v.is_boolean();
   if (key == "restore") return v == true;
   return false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,12 @@ TEST(InputReplay, RefusalsDoNothing) {
        InputRefusal::invalid_entry},
       {{{"kind", "scroll"}, {"x", 1}, {"y", 1}, {"dy", 0}}, true, InputRefusal::invalid_entry},
       {{{"kind", "scroll"}, {"x", 1}, {"y", 1}, {"dy", 601}}, true, InputRefusal::invalid_entry},
+      {{{"kind", "scroll"}, {"x", 1}, {"y", 1}, {"dy", UINT64_MAX}},
+       true,
+       InputRefusal::invalid_entry},
+      {{{"kind", "scroll"}, {"x", 1}, {"y", 1}, {"dy", std::uint64_t{1} << 63}},
+       true,
+       InputRefusal::invalid_entry},
       {{{"kind", "key"}, {"key", "home"}}, true, InputRefusal::invalid_entry},
       {{{"kind", "text"}, {"text", ""}}, true, InputRefusal::invalid_entry},
       {{{"kind", "text"}, {"text", std::string(33, 'a')}}, true, InputRefusal::invalid_entry},

@@ -66,6 +66,19 @@ TEST(ShareHostRules, FrameRequestKeysComeInOrderUnderTheirConditions) {
       {R"({"op":"live","base":4,"sound":"mute","input":[{"kind":"resolution","width":800,"height":600}],"token":"t"})",
        &granted, true},
       {R"({"op":"live","base":4,"sound":"mute","input":[],"token":"t"})", &granted, false},
+      // Numbers read in their own type: 2^64 - 1 and 2^63 are not -1 and the least int64.
+      {R"({"op":"live","base":4,"sound":"mute","input":[{"kind":"scroll","x":1,"y":2,"dy":18446744073709551615}],"token":"t"})",
+       &granted, false},
+      {R"({"op":"live","base":4,"sound":"mute","input":[{"kind":"scroll","x":1,"y":2,"dy":9223372036854775808}],"token":"t"})",
+       &granted, false},
+      {R"({"op":"live","base":4,"sound":"mute","input":[{"kind":"scroll","x":1,"y":2,"dy":-600}],"token":"t"})",
+       &granted, true},
+      {R"({"op":"live","base":4,"sound":"mute","input":[{"kind":"click","x":1,"y":2,"button":"left","count":18446744073709551617}],"token":"t"})",
+       &granted, false},
+      {R"({"op":"live","base":4,"sound":"mute","input":[{"kind":"physical","usage":4294967300,"shift":false}],"token":"t"})",
+       &granted, false},
+      {R"({"op":"live","base":4,"sound":"mute","input":[{"kind":"resolution","width":18446744073709551615,"height":600}],"token":"t"})",
+       &granted, false},
   };
   for (const Case& c : cases) {
     host::requests::FrameRequest request;
@@ -88,10 +101,13 @@ TEST(ShareHostRules, LaneAndLoginRequestsHaveExactlyTheirKeys) {
           640, 360, lane),
       "");
   EXPECT_EQ(lane.base, 7u);
-  for (const char* bad :
-       {R"({"op":"input","base":7,"token":"k","input":[{"kind":"key","key":"a"}]})",
-        R"({"op":"input","token":"k","base":7,"input":[{"kind":"clipRead"}]})",
-        R"({"op":"input","token":"k","base":7,"input":[]})"}) {
+  for (
+      const char* bad :
+      {R"({"op":"input","base":7,"token":"k","input":[{"kind":"key","key":"a"}]})",
+       R"({"op":"input","token":"k","base":7,"input":[{"kind":"clipRead"}]})",
+       R"({"op":"input","token":"k","base":7,"input":[]})",
+       R"({"op":"input","token":"k","base":7,"input":[{"kind":"scroll","x":3,"y":4,"dy":18446744073709551615}]})",
+       R"({"op":"input","token":"k","base":18446744073709551616,"input":[{"kind":"key","key":"a"}]})"}) {
     EXPECT_NE(host::requests::check_lane(bad, 640, 360, lane), "") << bad;
   }
 
