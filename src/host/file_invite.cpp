@@ -79,8 +79,20 @@ bool safeFileName(std::string_view name) {
       !simdjson::validate_utf8(name.data(), name.size())) {
     return false;
   }
-  for (const char c : name) {
-    if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+    }
+    i += length;
+    const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+    // Arabic letter mark, the left-to-right and right-to-left marks, embeddings,
+    // overrides and isolates.
+    const bool bidi = cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+                      (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+    if (cp == '/' || control || bidi) return false;
   }
   return true;
 }

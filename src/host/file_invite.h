@@ -32,7 +32,8 @@ std::optional<std::uint32_t> parseListenIpv4(std::string_view text);
 std::string ipv4Text(std::uint32_t ipv4);
 
 // Whether `name` may be the name of a file saved in a folder the user chose: valid UTF-8
-// of 1 to 255 bytes, no "/", no NUL or other control character, not "." or "..".
+// of 1 to 255 bytes, no "/", no NUL or other control character (C0, DEL, C1), no
+// bidirectional control that could make the name read otherwise than it is, not "." or "..".
 bool safeFileName(std::string_view name);
 
 // 64 lower-case hex characters.

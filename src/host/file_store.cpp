@@ -24,7 +24,10 @@ bool taken(int dirFd, const std::string& name) {
 
 result::Result<std::unique_ptr<ReceivedFile>, TransferError> ReceivedFile::create(
     const std::string& dir, const std::string& name) {
-  if (!safeFileName(name) || dir.empty() || dir[0] != '/') return TransferError::invalid;
+  // A NUL would cut the path short and put the file in another folder.
+  if (!safeFileName(name) || dir.empty() || dir[0] != '/' || dir.find('\0') != std::string::npos) {
+    return TransferError::invalid;
+  }
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return TransferError::invalid;
   if (taken(dirFd, name)) {

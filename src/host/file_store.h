@@ -24,7 +24,7 @@ namespace host {
 class ReceivedFile {
  public:
   // A temporary file for `name` (checked with safeFileName) in the folder `dir` (an
-  // absolute path). invalid: no such folder or a bad name; exists: the name is taken;
+  // absolute path without NUL). invalid: no such folder or a bad name; exists: the name is taken;
   // publish: no file can be made there.
   static result::Result<std::unique_ptr<ReceivedFile>, TransferError> create(
       const std::string& dir, const std::string& name);

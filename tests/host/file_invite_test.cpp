@@ -55,13 +55,28 @@ TEST(FileInvite, ListenAddresses) {
 TEST(FileInvite, NamesAPeerMayGive) {
   for (const std::string& name :
        {std::string("report.pdf"), std::string("年度报告.docx"), std::string("a..b"),
-        std::string(".hidden"), std::string(255, 'x')}) {
+        std::string(".hidden"), std::string(255, 'x'),
+        std::string("caf\xc3\xa9 \xc2\xa0\xe2\x80\x94.txt")}) {  // é, no-break space, em dash
     EXPECT_TRUE(host::safeFileName(name)) << name;
   }
   for (const std::string& name :
        {std::string(), std::string("."), std::string(".."), std::string("../x"), std::string("a/b"),
         std::string("/etc/passwd"), std::string("a\0b", 3), std::string("a\nb"),
-        std::string("\xff.txt"), std::string("\xc0\xaf"), std::string(256, 'x')}) {
+        std::string("\xff.txt"), std::string("\xc0\xaf"), std::string(256, 'x'),
+        std::string("a\xc2\x85"
+                    "b"),  // C1 next line
+        std::string("a\xc2\x9b"
+                    "b"),  // C1 control sequence introducer
+        std::string("invoice\xe2\x80\xae"
+                    "fdp.exe"),  // right-to-left override
+        std::string("a\xe2\x80\xaa"
+                    "b"),  // left-to-right embedding
+        std::string("a\xe2\x81\xa7"
+                    "b"),  // first strong isolate
+        std::string("a\xe2\x80\x8f"
+                    "b"),  // right-to-left mark
+        std::string("a\xd8\x9c"
+                    "b")}) {  // Arabic letter mark
     EXPECT_FALSE(host::safeFileName(name)) << name;
   }
 }

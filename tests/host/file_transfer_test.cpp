@@ -246,6 +246,17 @@ TEST_F(FileTransfer, ResumesWhereAConnectionWasCut) {
   EXPECT_EQ(entriesIn(in()), 1u);
 }
 
+TEST_F(FileTransfer, RefusesAFolderWithANul) {
+  const Json waiting = send();
+  receive(receiver_, waiting.value("invite", ""));
+  ASSERT_EQ(waitFor(receiver_, {"offer", "error"}).value("phase", ""), "offer");
+  // Cut at the NUL, the folder would be in() and the file saved where the caller did not say.
+  const std::string dir = in().string() + std::string(1, '\0') + "/elsewhere";
+  EXPECT_EQ(call(receiver_, {{"op", "save"}, {"dir", dir}}),
+            (Json{{"error", "invalid"}, {"ok", false}, {"phase", "error"}}));
+  EXPECT_EQ(entriesIn(in()), 0u);
+}
+
 TEST_F(FileTransfer, RefusesANameTakenInTheChosenFolder) {
   std::ofstream(in() / "photo.bin") << "mine";
   const Json waiting = send();
