@@ -7,9 +7,8 @@
 #include <array>
 #include <string_view>
 
-#include <simdjson.h>
-
 #include "digest/digest.h"
+#include "host/clip_rule.h"
 #include "host/same_secret.h"
 #include "host/sound_format.h"
 #include "host/viewer_requests.h"
@@ -167,22 +166,19 @@ bool ViewerServer::replayAll(const nlohmann::json& entries, const ShareArea& are
   return true;
 }
 
-// Larger texts stay on this PC; the viewers take far less.
-constexpr std::size_t kMaxClipText = 64 * 1024;
-
 bool ViewerServer::clipEntry(const nlohmann::json& entry, std::string& reply) {
   ShareClipboard* clip = options_.clipboard;
-  if (entry.at("kind") == "clipWrite") return clip->set(entry.at("text").get<std::string>());
+  if (entry.at("kind") == "clipWrite") {
+    const auto& text = entry.at("text").get_ref<const std::string&>();
+    return crossingClipText(text) && clip->set(text);
+  }
   reply = clipMember("clipText");
   return true;  // an empty clipboard is an answer too
 }
 
 std::string ViewerServer::clipMember(std::string_view name) {
   const std::optional<std::string> text = options_.clipboard->read();
-  if (!text || text->empty() || text->size() > kMaxClipText ||
-      !simdjson::validate_utf8(text->data(), text->size())) {
-    return {};
-  }
+  if (!text || !crossingClipText(*text)) return {};
   std::string member = "\"";
   member += name;
   member += "\":";

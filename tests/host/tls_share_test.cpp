@@ -376,6 +376,34 @@ TEST(TlsShare, TheClipboardIsExchangedOnceOffered) {
   EXPECT_EQ(broken->copied, std::nullopt);
 }
 
+TEST(TlsShare, ClipboardTextOutsideTheRuleNeverCrosses) {
+  Served share(true);
+  ASSERT_TRUE(share.server);
+  share.clip.allowed = true;
+  auto client = viewerOf(tlsUri(*share.server, share.token));
+  ASSERT_TRUE(testhost::run(client->next()).ok());
+  client->setFollowCopies(true);
+  const std::string link = "orvix+tls://127.0.0.1:" + std::to_string(share.server->port()) + "#" +
+                           share.server->pin() + "." + share.token;
+  const std::string tooLong(3000, 'a');
+  for (const std::string& text : {link, std::string("a\0b", 3), tooLong}) {
+    // Written by a viewer: refused, this PC's clipboard keeps its text.
+    share.clip.set("mine");
+    auto written = testhost::run(client->next({{{"kind", "clipWrite"}, {"text", text}}}));
+    ASSERT_TRUE(written.ok()) << written.error().text();
+    EXPECT_EQ(written->inputOk, false) << text.substr(0, 40);
+    EXPECT_EQ(share.clip.read(), "mine");
+    // Held here: neither read nor pushed.
+    share.clip.copy(text);
+    auto pushed = testhost::run(client->next());
+    ASSERT_TRUE(pushed.ok()) << pushed.error().text();
+    EXPECT_EQ(pushed->copied, std::nullopt) << text.substr(0, 40);
+    auto fetched = testhost::run(client->next({{{"kind", "clipRead"}}}));
+    ASSERT_TRUE(fetched.ok()) << fetched.error().text();
+    EXPECT_EQ(fetched->clipText, std::nullopt) << text.substr(0, 40);
+  }
+}
+
 TEST(TlsShare, SoundIsOfferedOnceAllowed) {
   Served share(false);
   ASSERT_TRUE(share.server);

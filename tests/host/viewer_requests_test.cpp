@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/clip_rule.h"
 #include "host/json_shape.h"
 #include "host/viewer_requests.h"
 
@@ -123,6 +124,40 @@ TEST(ShareHostRules, LaneAndLoginRequestsHaveExactlyTheirKeys) {
     const std::string problem = host::requests::check_login(bad, password);
     EXPECT_NE(problem, "");
     EXPECT_EQ(problem.find(longest), std::string::npos);
+  }
+}
+
+TEST(ShareHostRules, ClipboardTextThatMayCross) {
+  std::string astral;  // 1024 characters of two UTF-16 units and four bytes each
+  for (int i = 0; i < 512; ++i) astral += "\xF0\x9F\x98\x80";
+  const struct {
+    std::string text;
+    bool crosses;
+  } cases[] = {
+      {"hello", true},
+      {std::string(2048, 'a'), true},
+      {astral, true},
+      {"see orvix-web and web=1#web", true},
+      {"", false},
+      {std::string(2049, 'a'), false},
+      {[] {
+         std::string t;
+         for (int i = 0; i < 700; ++i) t += "\xE4\xB8\xAD";  // 700 characters, 2100 bytes
+         return t;
+       }(),
+       false},
+      {std::string("a\0b", 3), false},
+      {"\xff\xfe", false},
+      {"\xC0\x80", false},  // an overlong NUL
+      {"join orvix+tls://10.0.0.2:21118#pin.token", false},
+      {"ORVIX+RELAY://123456789#x", false},
+      {"Orvix://127.0.0.1:1", false},
+      {"orvix+ai://x", false},
+      {"orvix+file://x", false},
+      {"https://10.0.0.2:21118/#WEB=abc", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::crossingClipText(c.text), c.crosses) << c.text.substr(0, 60);
   }
 }
 
