@@ -224,12 +224,14 @@ TEST(HostLibrary, TheStopKeyEndsTheShare) {
   xcb_map_window(c, window);
   syncDisplay(c);
 
+  // The server's default keymap, where Ctrl+Alt+F10 switches to console 10.
+  const std::vector<std::uint8_t> keymap = hosttest::keymapOf(c);
+  ASSERT_FALSE(keymap.empty());
   ASSERT_EQ(start()["ok"], true);
   ASSERT_EQ(lib.entry<Active>("host_active")(), 1);
   const xcb_keycode_t control = hosttest::keycodeOf(c, 0xFFE3),
                       alt = hosttest::keycodeOf(c, 0xFFE9), f10 = hosttest::keycodeOf(c, 0xFFC7);
   ASSERT_NE(control * alt * f10, 0);
-  hosttest::plainF10(c, f10);
   for (const auto& [type, key] : {std::pair{XCB_KEY_PRESS, control},
                                   {XCB_KEY_PRESS, alt},
                                   {XCB_KEY_PRESS, f10},
@@ -244,6 +246,12 @@ TEST(HostLibrary, TheStopKeyEndsTheShare) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(lib.entry<Active>("host_active")(), 0);
+  // The key's own action comes back as the stop finishes, just after the share went.
+  std::vector<std::uint8_t> after;
+  for (int i = 0; i < 300 && (after = hosttest::keymapOf(c)) != keymap; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(after, keymap);
 
   // Another program holding the key keeps a share from starting (the key of the share that
   // ended is let go just after it ends).
@@ -259,6 +267,7 @@ TEST(HostLibrary, TheStopKeyEndsTheShare) {
   ASSERT_TRUE(held);
   EXPECT_EQ(start()["error"], "shortcut_busy");
   EXPECT_EQ(lib.entry<Active>("host_active")(), 0);
+  EXPECT_EQ(hosttest::keymapOf(c), keymap);
   ::unsetenv("DISPLAY");
 }
 

@@ -1,9 +1,16 @@
-// The keyboard map of a test's own X server: where a keysym is, and a plain F10 key.
+// The keyboard map of a test's own X server: where a keysym is, a plain F10 key, and the
+// whole XKB map as bytes to compare.
 #pragma once
 
 #include <xcb/xcb.h>
+// The XKB header names a member "explicit", which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace hosttest {
@@ -36,6 +43,25 @@ inline void plainF10(xcb_connection_t* c, xcb_keycode_t f10) {
   xcb_change_keyboard_mapping(c, 1, f10, map->keysyms_per_keycode, syms.data());
   std::free(map);
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// The core keyboard's whole XKB map (types, symbols, actions, behaviours, explicit parts,
+// modifier maps) as the server sends it, without the reply's sequence number; empty when
+// the server has no XKB.
+inline std::vector<std::uint8_t> keymapOf(xcb_connection_t* c) {
+  std::free(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
+  constexpr std::uint16_t kAll = 0xFF;  // every part, whole
+  xcb_xkb_get_map_reply_t* map =
+      xcb_xkb_get_map_reply(c,
+                            xcb_xkb_get_map(c, XCB_XKB_ID_USE_CORE_KBD, kAll, 0, 0, 0, 0, 0, 0, 0,
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0),
+                            nullptr);
+  if (map == nullptr) return {};
+  map->sequence = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(map);
+  std::vector<std::uint8_t> out(bytes, bytes + 32 + std::size_t{map->length} * 4);
+  std::free(map);
+  return out;
 }
 
 }  // namespace hosttest

@@ -1,6 +1,9 @@
 // The X11 layer against a private Xvfb: windows and titles, monitors, pictures through
 // shared memory and plain requests, synthetic input and the cursor shape.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <xcb/xcb.h>
 
@@ -266,7 +269,10 @@ TEST_F(X11, EntriesReachTheWindowAtTheirPlace) {
             host::InputRefusal::outside);
 }
 
+// On the server's default keymap, where Ctrl+Alt+F10 switches to console 10.
 TEST_F(X11, TheStopKeyFiresOnceWhenPressed) {
+  const std::vector<std::uint8_t> before = hosttest::keymapOf(display->connection());
+  ASSERT_FALSE(before.empty());
   std::atomic<int> presses{0};
   auto key = host::x11::StopKey::grab([&] { ++presses; }, server.display());
   ASSERT_TRUE(key.ok());
@@ -276,7 +282,6 @@ TEST_F(X11, TheStopKeyFiresOnceWhenPressed) {
   const auto alt = input.value()->keyFor(0xFFE9);
   const auto f10 = input.value()->keyFor(0xFFC7);
   ASSERT_TRUE(control && alt && f10);
-  hosttest::plainF10(display->connection(), f10->keycode);
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(input.value()->key(control->keycode, true).ok());
     ASSERT_TRUE(input.value()->key(alt->keycode, true).ok());
@@ -296,7 +301,39 @@ TEST_F(X11, TheStopKeyFiresOnceWhenPressed) {
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error(), host::x11::StopKey::Failure::shortcut_taken);
   key.value().reset();
+  EXPECT_EQ(hosttest::keymapOf(display->connection()), before);
   EXPECT_TRUE(host::x11::StopKey::grab([] {}, server.display()).ok());
+  EXPECT_EQ(hosttest::keymapOf(display->connection()), before);
+}
+
+// The keymap comes back when the program holding the key is killed outright.
+TEST_F(X11, TheStopKeysKeymapComesBackAfterAKill) {
+  const std::vector<std::uint8_t> before = hosttest::keymapOf(display->connection());
+  ASSERT_FALSE(before.empty());
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    auto key = host::x11::StopKey::grab([] {}, server.display());
+    const char byte = key.ok() ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t n = ::write(ready[1], &byte, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(byte, 'y');
+  EXPECT_NE(hosttest::keymapOf(display->connection()), before);  // the action is lent away
+  ::kill(holder, SIGKILL);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  std::vector<std::uint8_t> after;
+  for (int i = 0; i < 500 && (after = hosttest::keymapOf(display->connection())) != before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(X11, CursorShapeAndPosition) {

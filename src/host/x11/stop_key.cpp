@@ -39,6 +39,8 @@ result::Result<std::unique_ptr<StopKey>, StopKey::Failure> StopKey::grab(
                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
     if (error) return Failure::shortcut_taken;  // the destructor releases what was grabbed
   }
+  // Only once the key is ours: where another client holds it, the keymap stays untouched.
+  key->lease_ = KeyActionLease::take(display, key->keycode_);
   key->wake_ = eventfd(0, EFD_CLOEXEC);
   if (key->wake_ < 0) return Failure::no_display;
   StopKey* self = key.get();
