@@ -158,12 +158,22 @@ void ViewerServer::serve(net::Channel& channel, bool secure) {
   serveFrames(channel, reader, std::move(line), secure);
 }
 
-bool ViewerServer::replayAll(const nlohmann::json& entries, const ShareArea& area) {
+ViewerServer::Applied ViewerServer::replayAll(Lane& viewer, const nlohmann::json& entries,
+                                              const ShareArea& area) {
   std::lock_guard<std::mutex> lock(inputMutex_);
-  for (const nlohmann::json& entry : entries) {
-    if (!replay(entry, area, options_.control, *options_.sink)) return false;
+  if (viewer.gone) return Applied::refused;
+  std::optional<std::uint64_t> displaced;
+  if (!seat_.take(viewer.id, std::chrono::steady_clock::now(), displaced)) return Applied::busy;
+  if (displaced) {
+    // Control passes on: what the idle viewer left pressed is let go first.
+    for (const std::shared_ptr<Lane>& other : lanes_) {
+      if (other->id == *displaced) other->held->releaseAll();
+    }
   }
-  return true;
+  for (const nlohmann::json& entry : entries) {
+    if (!replay(entry, area, options_.control, *viewer.held)) return Applied::refused;
+  }
+  return Applied::applied;
 }
 
 bool ViewerServer::clipEntry(const nlohmann::json& entry, std::string& reply) {
@@ -196,19 +206,26 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
   if (options_.control) {
     lane = std::make_shared<Lane>();
     lane->token = newToken();
+    lane->held = std::make_unique<HeldInput>(*options_.sink);
     if (lane->token.empty()) {
       refuse(channel, "capture_failed");
       return;
     }
     std::lock_guard<std::mutex> lock(inputMutex_);
+    lane->id = ++viewersSeen_;
     lanes_.push_back(lane);
   }
+  // However the viewer leaves (and when the share stops, which ends every connection),
+  // nothing it pressed stays down and control is free for the next one.
   struct LaneRelease {
     ViewerServer& server;
     const std::shared_ptr<Lane>& lane;
     ~LaneRelease() {
       if (!lane) return;
       std::lock_guard<std::mutex> lock(server.inputMutex_);
+      lane->gone = true;
+      lane->held->releaseAll();
+      server.seat_.leave(lane->id);
       std::erase(server.lanes_, lane);
     }
   } release{*this, lane};
@@ -240,8 +257,8 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
       std::string clipText;
       const nlohmann::json& entry = request.input.front();
       const bool clip = entry.at("kind") == "clipWrite" || entry.at("kind") == "clipRead";
-      const bool ok =
-          clip ? clipShown && clipEntry(entry, clipText) : replayAll(request.input, area);
+      const bool ok = clip ? clipShown && clipEntry(entry, clipText)
+                           : replayAll(*lane, request.input, area) == Applied::applied;
       inputOk = ok ? R"("inputOk":true)" : R"("inputOk":false)";
       if (!clipText.empty()) inputOk += ',' + clipText;
     }
@@ -327,18 +344,18 @@ void ViewerServer::serveLane(net::Channel& channel, net::BufferedReader& reader,
     }
     // The viewer whose token this is, and the frame its input was made for.
     std::optional<Grant> grant;
-    bool known = false;
+    std::shared_ptr<Lane> viewer;
     {
       std::lock_guard<std::mutex> lock(inputMutex_);
       for (const std::shared_ptr<Lane>& lane : lanes_) {
         if (!sameSecret(request.token, lane->token)) continue;
-        known = true;
+        viewer = lane;
         const auto it = std::find_if(lane->grants.begin(), lane->grants.end(),
                                      [&](const Grant& g) { return g.seq == request.base; });
         if (it != lane->grants.end()) grant = *it;
       }
     }
-    if (!known) {
+    if (!viewer) {
       refuse(channel, "unauthorized");
       return;
     }
@@ -351,8 +368,13 @@ void ViewerServer::serveLane(net::Channel& channel, net::BufferedReader& reader,
       refuse(channel, "invalid_request");
       return;
     }
-    std::string reply = replayAll(request.input, grant->area) ? R"({"inputOk":true,"ok":true})"
-                                                              : R"({"inputOk":false,"ok":true})";
+    const Applied applied = replayAll(*viewer, request.input, grant->area);
+    if (applied == Applied::busy) {
+      if (!refuse(channel, "busy")) return;  // another viewer controls
+      continue;
+    }
+    std::string reply = applied == Applied::applied ? R"({"inputOk":true,"ok":true})"
+                                                    : R"({"inputOk":false,"ok":true})";
     if (!sendLine(channel, reply)) return;
   }
 }

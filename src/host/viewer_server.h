@@ -12,7 +12,10 @@
 // "instant" and a lane token of that viewer's own), input entries on frame requests are
 // replayed through the sink, and a second connection whose first request has "op":"input"
 // is that viewer's input lane: entries for one of its recent frames, replayed at once.
-// A plain server (loopback) only shows.
+// A plain server (loopback) only shows. With several viewers the first whose input arrives
+// controls (ControlSeat) until it leaves or idles; the others get "inputOk":false on frame
+// requests and "busy" on the lane. Whatever a viewer's input left pressed is released when
+// it leaves, when control passes from it, and when the share stops.
 //
 // A secure server with a LoginGate also takes password logins: a connection whose first
 // request is {"op":"login","password":...} gets {"ok":true,"token":...} (the share's token,
@@ -25,6 +28,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,7 +37,9 @@
 #include <deque>
 #include <vector>
 
+#include "host/control_seat.h"
 #include "host/frame_source.h"
+#include "host/held_input.h"
 #include "host/input_replay.h"
 #include "host/login_gate.h"
 #include "host/share_clipboard.h"
@@ -58,6 +64,9 @@ struct ViewerServerOptions {
   // With secure: the sound of desktop shares, once offered; outlives the server.
   ShareSound* sound = nullptr;
   std::shared_ptr<LoginGate> login = nullptr;  // with secure: password logins
+  // With control: the first viewer whose input arrives controls until it leaves or sends
+  // nothing for this long; the others' input is refused meanwhile.
+  std::chrono::steady_clock::duration controlIdle = std::chrono::seconds(10);
 };
 
 class ViewerServer {
@@ -85,19 +94,25 @@ class ViewerServer {
     std::uint64_t seq = 0;
     ShareArea area;
   };
-  // A viewer's lane token and the frames it may name.
+  // A viewer with control: its lane token and the frames it may name, and what its input
+  // left pressed on this PC (released when it leaves or loses control).
   struct Lane {
+    std::uint64_t id = 0;
     std::string token;
     std::deque<Grant> grants;
+    std::unique_ptr<HeldInput> held;
+    bool gone = false;  // left: input still arriving on its lane is refused
   };
+  enum class Applied : std::uint8_t { applied, refused, busy };
 
   void serve(net::Channel& channel, bool secure);
   void serveFrames(net::Channel& channel, net::BufferedReader& reader, std::string line,
                    bool secure);
   void serveLane(net::Channel& channel, net::BufferedReader& reader, std::string line);
   void serveLogin(net::Channel& channel, std::string line);
-  // Replays the entries in order, stopping at the first one refused; false then.
-  bool replayAll(const nlohmann::json& entries, const ShareArea& area);
+  // Replays the viewer's entries in order, stopping at the first one refused; busy while
+  // another viewer controls.
+  Applied replayAll(Lane& viewer, const nlohmann::json& entries, const ShareArea& area);
   // A "clipWrite" or "clipRead" entry, which comes alone; false when it failed. A read's
   // text goes into `reply` as the frame's "clipText" member.
   bool clipEntry(const nlohmann::json& entry, std::string& reply);
@@ -112,6 +127,8 @@ class ViewerServer {
   std::atomic<int> connections_{0};  // frame and lane connections together
   std::mutex inputMutex_;            // one replay at a time, and guards lanes_
   std::vector<std::shared_ptr<Lane>> lanes_;
+  ControlSeat seat_{options_.controlIdle};  // guarded by inputMutex_
+  std::uint64_t viewersSeen_ = 0;           // guarded by inputMutex_
   std::unique_ptr<TcpListener> listener_;
   std::unique_ptr<TlsServer> tls_;
   std::mutex listenerMutex_;  // guards listener_ and tls_ against two stops

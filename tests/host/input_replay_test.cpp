@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/control_seat.h"
+#include "host/held_input.h"
 #include "recording_sink.h"
 
 namespace {
@@ -135,6 +139,52 @@ TEST(InputReplay, PhysicalKeysFollowThePosition) {
   EXPECT_EQ(host::wheelClicks(179), 1);
   EXPECT_EQ(host::wheelClicks(180), 2);
   EXPECT_EQ(host::wheelClicks(-600), 5);
+}
+
+TEST(HeldInput, LetsGoOfWhatWasLeftPressed) {
+  Recorder sink;
+  host::HeldInput held(sink);
+  // A drag left down, a shifted key whose release was lost, a click that came back up.
+  ASSERT_TRUE(host::replay({{"kind", "down"}, {"x", 1}, {"y", 2}}, kArea, true, held).ok());
+  ASSERT_TRUE(held.keysym(host::keysym::kShiftL, true));
+  ASSERT_TRUE(held.physicalKey(30, true));
+  ASSERT_TRUE(
+      host::replay({{"kind", "click"}, {"x", 1}, {"y", 2}, {"button", "right"}, {"count", 1}},
+                   kArea, true, held)
+          .ok());
+  sink.take();
+  EXPECT_TRUE(held.holdsAny());
+  held.releaseAll();
+  EXPECT_EQ(sink.take(), (Events{"code 30 up", "sym ffe1 up", "button 1 up"}));
+  EXPECT_FALSE(held.holdsAny());
+  held.releaseAll();
+  EXPECT_TRUE(sink.take().empty());
+  // What went up of itself is not released again.
+  ASSERT_TRUE(
+      host::replay({{"kind", "physical"}, {"usage", 4}, {"shift", true}}, kArea, true, held).ok());
+  sink.take();
+  held.releaseAll();
+  EXPECT_TRUE(sink.take().empty());
+}
+
+TEST(ControlSeat, TheFirstControlsUntilItLeavesOrIdles) {
+  using namespace std::chrono_literals;
+  host::ControlSeat seat(10s);
+  const host::ControlSeat::Clock::time_point t0{};
+  std::optional<std::uint64_t> displaced;
+  EXPECT_TRUE(seat.take(1, t0, displaced));
+  EXPECT_FALSE(seat.take(2, t0 + 1s, displaced));
+  EXPECT_TRUE(seat.take(1, t0 + 9s, displaced));    // still sending: keeps it
+  EXPECT_FALSE(seat.take(2, t0 + 18s, displaced));  // 9 s after its last input
+  EXPECT_EQ(displaced, std::nullopt);
+  EXPECT_TRUE(seat.take(2, t0 + 19s, displaced));  // 10 s idle: passes on
+  EXPECT_EQ(displaced, 1u);
+  EXPECT_FALSE(seat.take(1, t0 + 20s, displaced));
+  seat.leave(1);  // not the holder: nothing changes
+  EXPECT_EQ(seat.holder(), 2u);
+  seat.leave(2);
+  EXPECT_TRUE(seat.take(3, t0 + 21s, displaced));
+  EXPECT_EQ(displaced, std::nullopt);
 }
 
 }  // namespace

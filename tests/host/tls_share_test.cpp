@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 #include <QImage>
 
@@ -28,6 +30,7 @@
 #include "host/viewer_server.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
+#include "tls_viewer.h"
 
 namespace {
 
@@ -119,14 +122,17 @@ class Clipboard final : public host::ShareClipboard {
 };
 
 struct Served {
-  explicit Served(bool control, bool desktop = true) : source(desktop) {
+  explicit Served(bool control, bool desktop = true,
+                  std::chrono::milliseconds controlIdle = std::chrono::seconds(10))
+      : source(desktop) {
     token = host::newToken();
     server = host::ViewerServer::start({.token = token,
                                         .secure = true,
                                         .control = control,
                                         .sink = &sink,
                                         .clipboard = &clip,
-                                        .sound = &sound},
+                                        .sound = &sound,
+                                        .controlIdle = controlIdle},
                                        source);
   }
   Desktop source;
@@ -173,6 +179,110 @@ TEST(TlsShare, FramesAndInputReachTheirPlaces) {
   auto outside = testhost::run(client->sendInput(second->seq, {click(160, 0)}));
   EXPECT_FALSE(outside.ok());
   EXPECT_TRUE(share.sink.take().empty());
+}
+
+ordered_json down(int x, int y) { return {{"kind", "down"}, {"x", x}, {"y", y}}; }
+
+// Waits until the sink has recorded `line`; the lines up to it are taken.
+bool sinkGets(hosttest::Recorder& sink, const std::string& line) {
+  std::vector<std::string> seen;
+  for (int i = 0; i < 500; ++i) {
+    for (std::string& l : sink.take()) seen.push_back(std::move(l));
+    if (std::find(seen.begin(), seen.end(), line) != seen.end()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A second viewer beside the viewer core's (whose decoder is one per process): bare
+// request lines, the replies read as text.
+struct BareViewer {
+  BareViewer(const host::ViewerServer& server, std::string t)
+      : frames(server.port()), token(std::move(t)), port(server.port()) {}
+  // A frame request with `input` (a JSON list, or none); the reply line.
+  std::string next(const std::string& input = {}) {
+    std::string line = R"({"op":"live","base":)" + (seq ? std::to_string(seq) : "null");
+    if (!input.empty()) line += R"(,"input":)" + input;
+    line += R"(,"token":")" + token + "\"}\n";
+    std::string reply = frames.ask(line);
+    std::smatch m;
+    if (std::regex_search(reply, m, std::regex(R"("seq":([0-9]+))"))) seq = std::stoull(m[1]);
+    if (std::regex_search(reply, m, std::regex(R"re("inputLane":"([0-9a-f]{64})")re"))) lane = m[1];
+    return reply;
+  }
+  // A lane request for the last frame; the reply line.
+  std::string sendInput(const std::string& input) {
+    if (!laneLink) laneLink = std::make_unique<hosttest::TlsViewer>(port);
+    return laneLink->ask(R"({"op":"input","token":")" + lane + R"(","base":)" +
+                         std::to_string(seq) + R"(,"input":)" + input + "}\n");
+  }
+  static bool refused(const std::string& reply) {
+    return reply.find(R"("inputOk":false)") != std::string::npos;
+  }
+  hosttest::TlsViewer frames;
+  std::unique_ptr<hosttest::TlsViewer> laneLink;
+  std::string token;
+  std::uint16_t port;
+  std::uint64_t seq = 0;
+  std::string lane;
+};
+
+TEST(TlsShare, TheFirstViewerControlsAndNothingItPressedStaysDown) {
+  Served share(true);
+  ASSERT_TRUE(share.server);
+  auto first = viewerOf(tlsUri(*share.server, share.token));
+  ASSERT_TRUE(testhost::run(first->next()).ok());
+  BareViewer second(*share.server, share.token);
+  ASSERT_FALSE(second.next().empty());
+  ASSERT_EQ(second.lane.size(), 64u);
+
+  // The first viewer's input holds control; the second one's is refused on both paths.
+  auto pressed = testhost::run(first->next({down(5, 5)}));
+  ASSERT_TRUE(pressed.ok()) << pressed.error().text();
+  EXPECT_EQ(pressed->inputOk, true);
+  EXPECT_EQ(share.sink.take(), (std::vector<std::string>{"move 105,55", "button 1 down"}));
+  const std::string clickThere = R"([{"kind":"click","x":1,"y":1,"button":"left","count":1}])";
+  EXPECT_TRUE(BareViewer::refused(second.next(clickThere)));
+  EXPECT_EQ(second.sendInput(clickThere), R"({"error":"busy","ok":false})");
+  EXPECT_TRUE(share.sink.take().empty());
+
+  // It leaves with the button down: the button comes up, and control is free.
+  first->close();
+  EXPECT_TRUE(sinkGets(share.sink, "button 1 up"));
+  EXPECT_EQ(second.sendInput(R"([{"kind":"down","x":7,"y":7}])"), R"({"inputOk":true,"ok":true})");
+  EXPECT_EQ(share.sink.take(), (std::vector<std::string>{"move 107,57", "button 1 down"}));
+
+  // The share stops with the button down: it comes up too.
+  share.server->stop();
+  EXPECT_EQ(share.sink.take(), (std::vector<std::string>{"button 1 up"}));
+}
+
+TEST(TlsShare, ControlPassesOnFromAnIdleViewerWithItsButtonsReleased) {
+  Served share(true, true, std::chrono::milliseconds(200));
+  ASSERT_TRUE(share.server);
+  auto first = viewerOf(tlsUri(*share.server, share.token));
+  ASSERT_TRUE(testhost::run(first->next()).ok());
+  BareViewer second(*share.server, share.token);
+  ASSERT_FALSE(second.next().empty());
+  auto pressed = testhost::run(first->next({down(5, 5)}));
+  ASSERT_TRUE(pressed.ok()) << pressed.error().text();
+  ASSERT_EQ(pressed->inputOk, true);
+  share.sink.take();
+  const std::string clickThere = R"([{"kind":"click","x":1,"y":1,"button":"left","count":1}])";
+  bool applied = false;
+  for (int i = 0; i < 100 && !applied; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string reply = second.next(clickThere);
+    ASSERT_FALSE(reply.empty());
+    applied = !BareViewer::refused(reply);
+  }
+  ASSERT_TRUE(applied);
+  // The idle viewer's button went up before the new one's input.
+  EXPECT_EQ(share.sink.take(), (std::vector<std::string>{"button 1 up", "move 101,51",
+                                                         "button 1 down", "button 1 up"}));
+  auto late = testhost::run(first->next({click(2, 2)}));
+  ASSERT_TRUE(late.ok()) << late.error().text();
+  EXPECT_EQ(late->inputOk, false);
 }
 
 TEST(TlsShare, WithoutControlNothingIsReplayed) {
