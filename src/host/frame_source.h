@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/frame_writer.h"
+#include "host/input_replay.h"
 
 namespace host {
 
@@ -40,6 +41,10 @@ class FrameSource {
   virtual CaptureFailure capture(Captured& out) = 0;
   // The shared monitor or window no longer exists, so the share has nothing left to show.
   virtual bool gone() = 0;
+  // Where input may go, for a share of one window; none (input anywhere in the shared
+  // area) otherwise. Owned by the source; used by one thread at a time, apart from
+  // capture().
+  virtual InputScope* inputScope() { return nullptr; }
 };
 
 }  // namespace host

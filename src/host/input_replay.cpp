@@ -17,6 +17,10 @@ std::string_view code(InputRefusal r) {
       return "invalid_entry";
     case InputRefusal::failed:
       return "failed";
+    case InputRefusal::elsewhere:
+      return "elsewhere";
+    case InputRefusal::moved:
+      return "moved";
   }
   return "failed";
 }
@@ -159,7 +163,7 @@ int wheelClicks(std::int64_t dy) {
 }
 
 ReplayStatus replay(const nlohmann::json& entry, const ShareArea& area, bool control,
-                    InputSink& sink) {
+                    InputSink& sink, InputScope* scope) {
   if (!control) return InputRefusal::read_only;
   const std::string* kind = entry.is_object() ? text(entry, "kind") : nullptr;
   if (kind == nullptr) return InputRefusal::invalid_entry;
@@ -170,6 +174,20 @@ ReplayStatus replay(const nlohmann::json& entry, const ShareArea& area, bool con
   if (pointer) {
     at = position(entry, "x", "y", area);
     if (!at) return InputRefusal::outside;
+  }
+  if (scope != nullptr) {
+    if (!scope->current(area)) return InputRefusal::moved;
+    if (pointer) {
+      const std::optional<Point> to =
+          *kind == "drag" ? position(entry, "toX", "toY", area) : std::nullopt;
+      if (!scope->pointerReaches(at->x, at->y) || (to && !scope->pointerReaches(to->x, to->y))) {
+        return InputRefusal::elsewhere;
+      }
+    } else if ((*kind == "key" || *kind == "text" || *kind == "physical" || *kind == "shortcut" ||
+                *kind == "switchIme") &&
+               !scope->keyboardReaches()) {
+      return InputRefusal::elsewhere;
+    }
   }
   if (*kind == "move" || *kind == "dragMove") return done(sink.movePointer(at->x, at->y));
   if (*kind == "down" || *kind == "up") {

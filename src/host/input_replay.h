@@ -3,8 +3,9 @@
 // InputSink (the X server's XTEST in production, a recorder in tests).
 //
 // replay() checks what an entry may do before doing any of it: the share must grant
-// control, every position must lie inside the shared area, and the entry must be one of
-// the kinds below with values in range. A refused entry does nothing at all.
+// control, every position must lie inside the shared area (and, for a one-window share,
+// reach that window), and the entry must be one of the kinds below with values in range.
+// A refused entry does nothing at all.
 #pragma once
 
 #include <cstdint>
@@ -55,19 +56,36 @@ class InputSink {
   virtual bool physicalKey(std::uint16_t code, bool down) = 0;
 };
 
+// Where input of a one-window share may go: only into that window, as it is now.
+class InputScope {
+ public:
+  virtual ~InputScope() = default;
+  // Whether the window is still where the frame that showed `area` had it.
+  virtual bool current(const ShareArea& area) = 0;
+  // Whether a pointer at the screen point (x, y) would reach the window itself.
+  virtual bool pointerReaches(std::int32_t x, std::int32_t y) = 0;
+  // Whether key presses go to the window now.
+  virtual bool keyboardReaches() = 0;
+};
+
 enum class InputRefusal : std::uint8_t {
   read_only,      // the share does not grant control
   outside,        // a position outside the shared area
   invalid_entry,  // not an input entry this PC replays
   failed,         // the sink could not carry it out
+  elsewhere,      // it would reach another window than the shared one
+  moved,          // made for a frame of the window where it no longer is
 };
 
 std::string_view code(InputRefusal r);
 
 using ReplayStatus = result::Result<void, InputRefusal>;
 
+// With `scope` (a one-window share), an entry is refused unless the window is where the
+// frame showed it, every position reaches the window itself and, for keys and text, the
+// window has the keyboard focus.
 ReplayStatus replay(const nlohmann::json& entry, const ShareArea& area, bool control,
-                    InputSink& sink);
+                    InputSink& sink, InputScope* scope = nullptr);
 
 // The Linux input event code of a USB HID keyboard-page usage the viewer sends as a
 // physical key; 0 for any other usage.

@@ -171,7 +171,9 @@ ViewerServer::Applied ViewerServer::replayAll(Lane& viewer, const nlohmann::json
     }
   }
   for (const nlohmann::json& entry : entries) {
-    if (!replay(entry, area, options_.control, *viewer.held)) return Applied::refused;
+    if (!replay(entry, area, options_.control, *viewer.held, source_.inputScope())) {
+      return Applied::refused;
+    }
   }
   return Applied::applied;
 }

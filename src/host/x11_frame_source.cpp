@@ -1,5 +1,8 @@
 #include "host/x11_frame_source.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "host/cursor_value.h"
 #include "host/x11/cursor.h"
 #include "host/x11/windows.h"
@@ -7,6 +10,46 @@
 namespace host {
 
 namespace {
+
+// Input of a window share goes to that window only, checked on a connection of its own
+// (the capture's runs on another thread).
+class WindowScope final : public InputScope {
+ public:
+  WindowScope(std::unique_ptr<x11::Display> display, xcb_window_t xid)
+      : display_(std::move(display)), xid_(xid) {}
+  bool current(const ShareArea& area) override {
+    auto window = x11::describeWindow(*display_, xid_);
+    if (!window || !window->mapped) return false;
+    // The frame showed the part of the window inside the screen.
+    const std::int32_t left = std::max(window->x, 0);
+    const std::int32_t top = std::max(window->y, 0);
+    return area.x == left && area.y == top &&
+           static_cast<std::int64_t>(area.width) ==
+               std::min<std::int64_t>(std::int64_t{window->x} + window->width, display_->width()) -
+                   left &&
+           static_cast<std::int64_t>(area.height) ==
+               std::min<std::int64_t>(std::int64_t{window->y} + window->height,
+                                      display_->height()) -
+                   top;
+  }
+  bool pointerReaches(std::int32_t x, std::int32_t y) override {
+    return x11::windowAt(*display_, xid_, x, y);
+  }
+  bool keyboardReaches() override { return x11::hasKeyboard(*display_, xid_); }
+
+ private:
+  std::unique_ptr<x11::Display> display_;
+  xcb_window_t xid_;
+};
+
+void blank(std::vector<std::uint8_t>& rgb, const x11::Area& picture, const x11::Area& part) {
+  for (std::uint32_t row = 0; row < part.height; ++row) {
+    const std::size_t y = static_cast<std::size_t>(part.y - picture.y) + row;
+    const std::size_t x = static_cast<std::size_t>(part.x - picture.x);
+    std::fill_n(rgb.begin() + static_cast<std::ptrdiff_t>((y * picture.width + x) * 3),
+                std::size_t{part.width} * 3, std::uint8_t{0});
+  }
+}
 
 std::optional<x11::MonitorInfo> findMonitor(x11::Display& display, std::uint64_t key) {
   auto monitors = x11::listMonitors(display);
@@ -18,6 +61,15 @@ std::optional<x11::MonitorInfo> findMonitor(x11::Display& display, std::uint64_t
 }
 
 }  // namespace
+
+X11FrameSource::X11FrameSource(std::unique_ptr<x11::Display> display,
+                               std::unique_ptr<x11::Capture> capture)
+    : display_(std::move(display)), capture_(std::move(capture)) {}
+
+X11FrameSource::~X11FrameSource() {
+  pixels_.reset();  // before the connection it was made on
+  capture_.reset();
+}
 
 std::unique_ptr<X11FrameSource> X11FrameSource::monitor(std::uint64_t key,
                                                         const std::string& display) {
@@ -37,9 +89,13 @@ std::unique_ptr<X11FrameSource> X11FrameSource::window(std::uint32_t xid,
   if (!opened || !x11::describeWindow(*opened.value(), xid)) return nullptr;
   auto capture = x11::Capture::make(*opened.value());
   if (!capture) return nullptr;
+  auto scopeDisplay = x11::Display::open(display);
+  if (!scopeDisplay) return nullptr;
   std::unique_ptr<X11FrameSource> source(
       new X11FrameSource(std::move(opened.value()), std::move(capture.value())));
   source->xid_ = xid;
+  source->pixels_ = x11::WindowPixels::keep(*source->display_, xid);
+  source->scope_ = std::make_unique<WindowScope>(std::move(scopeDisplay.value()), xid);
   return source;
 }
 
@@ -86,6 +142,7 @@ std::optional<x11::Area> visibleWindowsArea(x11::Display& display) {
 
 CaptureFailure X11FrameSource::capture(Captured& out) {
   x11::Area area;
+  std::optional<std::pair<std::int32_t, std::int32_t>> windowOrigin;  // a window share's
   if (allWindows_) {
     const std::optional<x11::Area> all = visibleWindowsArea(*display_);
     if (!all) return CaptureFailure::unavailable;
@@ -114,12 +171,26 @@ CaptureFailure X11FrameSource::capture(Captured& out) {
     area = {left, top, static_cast<std::uint32_t>(right - left),
             static_cast<std::uint32_t>(bottom - top)};
     out.side = {window->xid, window->title, left, top, "[]", {}};
+    windowOrigin = {window->x, window->y};
     out.desktop = false;
   }
   if (area.width > kMaxFrameWidth || area.height > kMaxFrameHeight) {
     return CaptureFailure::unavailable;
   }
-  if (!capture_->grab(area, out.rgb)) return CaptureFailure::capture_failed;
+  if (windowOrigin) {
+    // The window's own pixels where X keeps them; else the screen's, with what covers the
+    // window blanked.
+    const x11::Area inWindow{area.x - windowOrigin->first, area.y - windowOrigin->second,
+                             area.width, area.height};
+    if (!pixels_ || !capture_->grabWindow(xid_, inWindow, out.rgb)) {
+      if (!capture_->grab(area, out.rgb)) return CaptureFailure::capture_failed;
+      for (const x11::Area& part : x11::coveringAreas(*display_, xid_, area)) {
+        blank(out.rgb, area, part);
+      }
+    }
+  } else if (!capture_->grab(area, out.rgb)) {
+    return CaptureFailure::capture_failed;
+  }
   out.width = area.width;
   out.height = area.height;
   out.cursor.clear();

@@ -1,6 +1,9 @@
 // A share's pictures from this PC's X server: one monitor (a desktop share) or one window
-// (followed as it moves and resizes; its area as the screen shows it, so what covers it is
-// shared too). Owns its X connection; one thread at a time (the server serialises calls).
+// (followed as it moves and resizes; the part of it inside the screen). A window's
+// picture is its own content: where other windows cover it, its redirected pixels when X
+// gives them (Composite), else black; never another window's pixels. A window share's
+// input goes only into that window (inputScope(), on a connection of its own). Owns its X
+// connections; one thread at a time for capture (the server serialises calls).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include "host/x11/capture.h"
 #include "host/x11/display.h"
 #include "host/x11/monitors.h"
+#include "host/x11/window_view.h"
 
 namespace host {
 
@@ -26,15 +30,19 @@ class X11FrameSource final : public FrameSource {
   // move; none when the display cannot be reached.
   static std::unique_ptr<X11FrameSource> allWindows(const std::string& display = {});
 
+  ~X11FrameSource() override;
+
   CaptureFailure capture(Captured& out) override;
   bool gone() override;
+  InputScope* inputScope() override { return scope_.get(); }
 
  private:
-  X11FrameSource(std::unique_ptr<x11::Display> display, std::unique_ptr<x11::Capture> capture)
-      : display_(std::move(display)), capture_(std::move(capture)) {}
+  X11FrameSource(std::unique_ptr<x11::Display> display, std::unique_ptr<x11::Capture> capture);
 
   std::unique_ptr<x11::Display> display_;
   std::unique_ptr<x11::Capture> capture_;
+  std::unique_ptr<x11::WindowPixels> pixels_;  // a window share's own pixels, when X keeps them
+  std::unique_ptr<InputScope> scope_;          // a window share's input target
   std::optional<std::uint64_t> monitorKey_;
   std::uint32_t xid_ = 0;
   bool allWindows_ = false;

@@ -23,7 +23,9 @@
 #include "host/x11/monitors.h"
 #include "host/x11/stop_key.h"
 #include "host/x11/windows.h"
+#include "host/x11_frame_source.h"
 #include "host/xtest_sink.h"
+#include "recording_sink.h"
 #include "test_keymap.h"
 #include "xvfb_server.h"
 
@@ -334,6 +336,127 @@ TEST_F(X11, TheStopKeysKeymapComesBackAfterAKill) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(after, before);
+}
+
+// A window of one colour (RGB) at (x, y), stacked on top.
+xcb_window_t solidWindow(Display& display, std::int16_t x, std::int16_t y, std::uint16_t w,
+                         std::uint16_t h, std::uint32_t rgb) {
+  xcb_connection_t* c = display.connection();
+  const xcb_window_t id = xcb_generate_id(c);
+  const std::uint32_t values[] = {rgb, 1};
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, id, display.root(), x, y, w, h, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+  xcb_map_window(c, id);
+  display.sync();
+  return id;
+}
+
+constexpr std::uint32_t kMagenta = 0xFF00FF;
+
+bool anyPixelOf(const std::vector<std::uint8_t>& rgb, std::uint32_t colour) {
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    if (rgb[i] == (colour >> 16) && rgb[i + 1] == ((colour >> 8) & 0xFF) &&
+        rgb[i + 2] == (colour & 0xFF)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Covered by another window, the shared one is still shown as it is itself.
+TEST_F(X11, AWindowSharesItsOwnPixelsWhenCovered) {
+  const xcb_window_t shared = window(20, 20, 120, 80, "shared");
+  auto source = host::X11FrameSource::window(shared, server.display());
+  ASSERT_TRUE(source);
+  solidWindow(*display, 60, 40, 200, 200, kMagenta);
+  host::Captured picture;
+  ASSERT_EQ(source->capture(picture), host::CaptureFailure::none);
+  ASSERT_EQ(picture.width, 120u);
+  ASSERT_EQ(picture.height, 80u);
+  EXPECT_FALSE(anyPixelOf(picture.rgb, kMagenta));
+  EXPECT_TRUE(showsPattern(picture.rgb, 120, 80));
+}
+
+// Where X keeps no pixels of its own for the window, what covers it is blanked.
+TEST(X11WithoutComposite, ACoveredWindowsHiddenPartIsBlank) {
+  hosttest::XvfbServer server("640x480x24", {"-extension", "Composite"});
+  ASSERT_FALSE(server.display().empty());
+  auto display = Display::open(server.display());
+  ASSERT_TRUE(display.ok());
+  const xcb_window_t shared = solidWindow(*display.value(), 20, 20, 120, 80, 0x204060);
+  auto source = host::X11FrameSource::window(shared, server.display());
+  ASSERT_TRUE(source);
+  solidWindow(*display.value(), 60, 40, 200, 200, kMagenta);
+  host::Captured picture;
+  ASSERT_EQ(source->capture(picture), host::CaptureFailure::none);
+  ASSERT_EQ(picture.width, 120u);
+  EXPECT_FALSE(anyPixelOf(picture.rgb, kMagenta));
+  const auto at = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &picture.rgb[(std::size_t{y} * 120 + x) * 3];
+    return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+  };
+  EXPECT_EQ(at(5, 5), 0x204060u);    // its own, where nothing covers it
+  EXPECT_EQ(at(50, 30), 0x000000u);  // covered
+}
+
+// A window share's input reaches that window only: keys while it has the focus, the
+// pointer where it is itself under the point, and only for the place the frame showed.
+TEST_F(X11, AWindowSharesInputOnlyIntoItself) {
+  xcb_connection_t* c = display->connection();
+  const xcb_window_t shared = window(20, 20, 120, 80, "shared");
+  const xcb_window_t other = solidWindow(*display, 300, 20, 100, 100, kMagenta);
+  auto source = host::X11FrameSource::window(shared, server.display());
+  ASSERT_TRUE(source);
+  host::InputScope* scope = source->inputScope();
+  ASSERT_NE(scope, nullptr);
+  const host::ShareArea area{20, 20, 120, 80};
+  hosttest::Recorder sink;
+  const auto replay = [&](const nlohmann::json& entry, const host::ShareArea& where) {
+    return host::replay(entry, where, true, sink, scope);
+  };
+  const nlohmann::json keys[] = {
+      {{"kind", "key"}, {"key", "enter"}},
+      {{"kind", "text"}, {"text", "hi"}},
+      {{"kind", "physical"}, {"usage", 4}, {"shift", false}},
+      {{"kind", "shortcut"}, {"key", "c"}},
+      {{"kind", "switchIme"}},
+  };
+  const nlohmann::json clickAt = {
+      {"kind", "click"}, {"x", 50}, {"y", 30}, {"button", "left"}, {"count", 1}};
+
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, other, XCB_CURRENT_TIME);
+  display->sync();
+  for (const nlohmann::json& key : keys) {
+    EXPECT_EQ(replay(key, area).error(), host::InputRefusal::elsewhere) << key.dump();
+  }
+  EXPECT_TRUE(sink.take().empty());
+  xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, shared, XCB_CURRENT_TIME);
+  display->sync();
+  for (const nlohmann::json& key : keys) EXPECT_TRUE(replay(key, area).ok()) << key.dump();
+  EXPECT_TRUE(replay(clickAt, area).ok());
+  sink.take();
+
+  // The other window over part of the shared one: no click or drag there.
+  const std::uint32_t place[] = {60, 40};
+  xcb_configure_window(c, other, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+  display->sync();
+  EXPECT_EQ(replay(clickAt, area).error(), host::InputRefusal::elsewhere);
+  EXPECT_EQ(replay({{"kind", "drag"}, {"x", 5}, {"y", 5}, {"toX", 50}, {"toY", 30}}, area).error(),
+            host::InputRefusal::elsewhere);
+  EXPECT_TRUE(sink.take().empty());
+  EXPECT_TRUE(replay({{"kind", "move"}, {"x", 5}, {"y", 5}}, area).ok());
+  sink.take();
+
+  // The shared window moved: input made for the frame of its old place is refused.
+  const std::uint32_t moved[] = {30, 25};
+  xcb_configure_window(c, shared, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, moved);
+  display->sync();
+  EXPECT_EQ(replay({{"kind", "move"}, {"x", 5}, {"y", 5}}, area).error(),
+            host::InputRefusal::moved);
+  EXPECT_EQ(replay(keys[0], area).error(), host::InputRefusal::moved);
+  EXPECT_TRUE(sink.take().empty());
+  EXPECT_TRUE(replay({{"kind", "move"}, {"x", 5}, {"y", 5}}, {30, 25, 120, 80}).ok());
 }
 
 TEST_F(X11, CursorShapeAndPosition) {

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -18,8 +19,10 @@ namespace hosttest {
 
 class XvfbServer {
  public:
-  // `screen` as Xvfb takes it: "640x480x24".
-  explicit XvfbServer(const std::string& screen = "640x480x24") {
+  // `screen` as Xvfb takes it: "640x480x24"; `extra` more arguments ("-extension",
+  // "Composite").
+  explicit XvfbServer(const std::string& screen = "640x480x24",
+                      const std::vector<std::string>& extra = {}) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -28,10 +31,13 @@ class XvfbServer {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string screen_arg = screen;
-    const char* argv[] = {"Xvfb",      "-displayfd", "3",        "-screen", "0", screen_arg.c_str(),
-                          "-nolisten", "tcp",        "-noreset", nullptr};
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) !=
-        0) {
+    std::vector<const char*> argv = {"Xvfb",      "-displayfd", "3",
+                                     "-screen",   "0",          screen_arg.c_str(),
+                                     "-nolisten", "tcp",        "-noreset"};
+    for (const std::string& arg : extra) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv.data()),
+                     environ) != 0) {
       pid_ = -1;
     }
     posix_spawn_file_actions_destroy(&actions);

@@ -99,38 +99,55 @@ void Capture::detachShm() {
 
 Status Capture::grab(const Area& area, std::vector<std::uint8_t>& rgb) {
   if (!inside(display_, area)) return X11Error::outside_screen;
-  rgb.resize(std::size_t{area.width} * area.height * 3);
-  if (segment_ != 0) {
-    if (grabShm(area, rgb)) return {};
-    detachShm();  // the server refused the segment: plain requests from now on
-  }
-  return grabPlain(area, rgb);
+  return grabFrom(display_.root(), area, rgb);
 }
 
-Status Capture::grabShm(const Area& area, std::vector<std::uint8_t>& rgb) {
+Status Capture::grabWindow(xcb_window_t window, const Area& area, std::vector<std::uint8_t>& rgb) {
+  if (area.width < 1 || area.height < 1 || area.x < 0 || area.y < 0 || area.width > 0xFFFF ||
+      area.height > 0xFFFF) {
+    return X11Error::outside_screen;
+  }
+  return grabFrom(window, area, rgb);
+}
+
+Status Capture::grabFrom(xcb_drawable_t drawable, const Area& area,
+                         std::vector<std::uint8_t>& rgb) {
+  rgb.resize(std::size_t{area.width} * area.height * 3);
+  if (segment_ != 0 && std::size_t{area.width} * area.height * 4 <= capacity_) {
+    if (grabShm(drawable, area, rgb)) return {};
+    // The root's picture failing means the server refused the segment: plain requests
+    // from now on. A window's may fail for the window alone.
+    if (drawable == display_.root()) detachShm();
+  }
+  return grabPlain(drawable, area, rgb);
+}
+
+Status Capture::grabShm(xcb_drawable_t drawable, const Area& area, std::vector<std::uint8_t>& rgb) {
   xcb_connection_t* c = display_.connection();
   const auto cookie = xcb_shm_get_image(
-      c, display_.root(), static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
+      c, drawable, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
       static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), ~0u,
       XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);
   ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
-  if (!reply) return X11Error::request_failed;
+  // 32-bit pixels only (a window may have a visual of its own).
+  if (!reply || (reply->depth != 24 && reply->depth != 32)) return X11Error::request_failed;
   bgrxToRgb(static_cast<const std::uint8_t*>(memory_), std::size_t{area.width} * area.height,
             rgb.data());
   return {};
 }
 
-Status Capture::grabPlain(const Area& area, std::vector<std::uint8_t>& rgb) {
+Status Capture::grabPlain(xcb_drawable_t drawable, const Area& area,
+                          std::vector<std::uint8_t>& rgb) {
   xcb_connection_t* c = display_.connection();
   const std::uint32_t rowsPerBand = std::max<std::uint32_t>(1, kPlainBandBytes / (area.width * 4));
   for (std::uint32_t row = 0; row < area.height; row += rowsPerBand) {
     const std::uint32_t rows = std::min(rowsPerBand, area.height - row);
     const auto cookie = xcb_get_image(
-        c, XCB_IMAGE_FORMAT_Z_PIXMAP, display_.root(), static_cast<std::int16_t>(area.x),
+        c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x),
         static_cast<std::int16_t>(area.y + static_cast<std::int32_t>(row)),
         static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(rows), ~0u);
     ReplyPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(c, cookie, nullptr));
-    if (!reply) return X11Error::request_failed;
+    if (!reply || (reply->depth != 24 && reply->depth != 32)) return X11Error::request_failed;
     const std::size_t pixels = std::size_t{area.width} * rows;
     if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < pixels * 4) {
       return X11Error::request_failed;

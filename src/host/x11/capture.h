@@ -33,6 +33,10 @@ class Capture {
   // The pixels of `area` of the root window into `rgb` (resized to width × height × 3).
   // outside_screen unless the area is non-empty and inside the screen.
   Status grab(const Area& area, std::vector<std::uint8_t>& rgb);
+  // The pixels of `area` of `window` (in its own coordinates): its own content, covered
+  // parts included, when the window is redirected (window_view.h). request_failed when the
+  // server refuses the area.
+  Status grabWindow(xcb_window_t window, const Area& area, std::vector<std::uint8_t>& rgb);
 
   bool sharedMemory() const { return segment_ != 0; }
 
@@ -40,8 +44,9 @@ class Capture {
   explicit Capture(Display& display) : display_(display) {}
   bool attachShm(std::size_t bytes);
   void detachShm();
-  Status grabShm(const Area& area, std::vector<std::uint8_t>& rgb);
-  Status grabPlain(const Area& area, std::vector<std::uint8_t>& rgb);
+  Status grabFrom(xcb_drawable_t drawable, const Area& area, std::vector<std::uint8_t>& rgb);
+  Status grabShm(xcb_drawable_t drawable, const Area& area, std::vector<std::uint8_t>& rgb);
+  Status grabPlain(xcb_drawable_t drawable, const Area& area, std::vector<std::uint8_t>& rgb);
 
   Display& display_;
   std::uint32_t segment_ = 0;  // xcb_shm_seg_t, 0 when none
