@@ -3,15 +3,13 @@
 #pragma once
 
 #include <xcb/xcb.h>
-// The XKB header names a member "explicit", which C++ reserves.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "host/x11/xkb_header.h"
 
 namespace hosttest {
 

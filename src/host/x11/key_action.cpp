@@ -8,10 +8,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-// The XKB header names a member "explicit", which C++ reserves.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +16,7 @@
 #include <thread>
 
 #include "host/x11/display.h"
+#include "host/x11/xkb_header.h"
 
 namespace host::x11 {
 
