@@ -243,13 +243,13 @@ TEST(HostLibrary, TheStopKeyEndsTheShare) {
                         XCB_NONE);
   }
   syncDisplay(c);
-  for (int i = 0; i < 200 && lib.entry<Active>("host_active")() != 0; ++i) {
+  for (int i = 0; i < 1000 && lib.entry<Active>("host_active")() != 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(lib.entry<Active>("host_active")(), 0);
   // The key's own action comes back as the stop finishes, just after the share went.
   std::vector<std::uint8_t> after;
-  for (int i = 0; i < 300 && (after = hosttest::keymapOf(c)) != keymap; ++i) {
+  for (int i = 0; i < 1000 && (after = hosttest::keymapOf(c)) != keymap; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(after, keymap);
@@ -257,7 +257,7 @@ TEST(HostLibrary, TheStopKeyEndsTheShare) {
   // Another program holding the key keeps a share from starting (the key of the share that
   // ended is let go just after it ends).
   bool held = false;
-  for (int i = 0; i < 200 && !held; ++i) {
+  for (int i = 0; i < 1000 && !held; ++i) {
     xcb_generic_error_t* error = xcb_request_check(
         c, xcb_grab_key_checked(c, 1, screen->root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, f10,
                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));

@@ -293,7 +293,7 @@ TEST_F(X11, TheStopKeyFiresOnceWhenPressed) {
     ASSERT_TRUE(input.value()->key(control->keycode, false).ok());
   }
   display->sync();
-  for (int i = 0; i < 200 && presses == 0; ++i) {
+  for (int i = 0; i < 2000 && presses == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(presses, 1);
@@ -332,7 +332,7 @@ TEST_F(X11, TheStopKeysKeymapComesBackAfterAKill) {
   int status = 0;
   ::waitpid(holder, &status, 0);
   std::vector<std::uint8_t> after;
-  for (int i = 0; i < 500 && (after = hosttest::keymapOf(display->connection())) != before; ++i) {
+  for (int i = 0; i < 1000 && (after = hosttest::keymapOf(display->connection())) != before; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(after, before);

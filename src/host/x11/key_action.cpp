@@ -24,7 +24,9 @@ namespace {
 
 constexpr std::size_t kActionBytes = 8;
 constexpr std::uint16_t kUseCoreKeyboard = XCB_XKB_ID_USE_CORE_KBD;
-constexpr int kIoMillis = 2000;  // the server answers at once; a stuck one is given up on
+// The server answers at once, but a loaded machine may keep it waiting; one that does not
+// answer in this time is given up on.
+constexpr int kIoMillis = 10000;
 
 // The SetMap request that gives `keycode` the actions `actions` (8 bytes each), on the
 // core keyboard and with it every keyboard attached to it.
@@ -155,7 +157,9 @@ void closeAllBut(int a, int b) {
   ::setsid();
   closeAllBut(pipeFd, xFd);
   for (;;) {
-    pollfd fds[2] = {{pipeFd, POLLIN, 0}, {xFd, POLLIN, 0}};
+    // The connection is watched for a hang-up only: its replies belong to the program
+    // until the pipe closes.
+    pollfd fds[2] = {{pipeFd, POLLIN, 0}, {xFd, 0, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -168,12 +172,7 @@ void closeAllBut(int a, int b) {
       sendAndSync(xFd, restore);
       break;
     }
-    if (fds[1].revents != 0) {
-      std::uint8_t junk[256];
-      if (::recv(xFd, junk, sizeof junk, MSG_DONTWAIT) == 0 || (fds[1].revents & POLLHUP) != 0) {
-        break;  // the server is gone, and the keymap with it
-      }
-    }
+    if ((fds[1].revents & (POLLHUP | POLLERR)) != 0) break;  // the server and its keymap are gone
   }
   ::_exit(0);
 }
@@ -233,7 +232,8 @@ std::unique_ptr<KeyActionLease> KeyActionLease::take(const std::string& display,
 KeyActionLease::~KeyActionLease() {
   if (guardian_ > 0) {
     ::close(pipe_);  // the guardian restores the key and exits
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // Its own waits end within two of the server's time-outs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
     int status = 0;
     while (::waitpid(guardian_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
