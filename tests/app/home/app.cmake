@@ -10,7 +10,7 @@ set_target_properties(orvix_fake_host_library PROPERTIES
 
 orvix_test(velmora_app_tests
   SOURCES ui/velmora_app_test.cpp ${PROJECT_SOURCE_DIR}/tests/app/viewer/ui/widget_app_environment.cpp
-  LIBS orvix_sharing_requests Qt6::Widgets Qt6::Test ${CMAKE_DL_LIBS})
+  LIBS orvix_sharing_requests orvix_accessibility_ui Qt6::Widgets Qt6::Test ${CMAKE_DL_LIBS})
 set_target_properties(velmora_app_tests PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/app)
 target_compile_definitions(velmora_app_tests PRIVATE VELMORA_APP_PATH="$<TARGET_FILE:velmora_app>")

@@ -5,7 +5,7 @@ orvix_test(home_ui_tests
   SOURCES ui/login_dialog_test.cpp ui/home_page_test.cpp ui/about_test.cpp ui/desktop_test.cpp
     ui/desktop_look_test.cpp
     ${PROJECT_SOURCE_DIR}/tests/app/viewer/ui/widget_app_environment.cpp
-  LIBS orvix_home_ui orvix_share_host orvix_app_test_hosts Qt6::Test)
+  LIBS orvix_home_ui orvix_accessibility_ui orvix_share_host orvix_app_test_hosts Qt6::Test)
 if(ORVIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # clang 14's function-type check cannot lay out QCoro's coroutine frames.
   target_compile_options(home_ui_tests PRIVATE -fno-sanitize=function)

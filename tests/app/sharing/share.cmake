@@ -17,7 +17,7 @@ endif()
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 orvix_test(sharing_ui_tests
   SOURCES share_ui_test.cpp ../viewer/ui/widget_app_environment.cpp
-  LIBS orvix_sharing_ui)
+  LIBS orvix_sharing_ui orvix_accessibility_ui)
 if(ORVIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_options(sharing_ui_tests PRIVATE -fno-sanitize=function)
 endif()
@@ -26,7 +26,7 @@ endif()
 # the library is copied beside the program, where the application looks for it
 orvix_test(sharing_live_tests
   SOURCES share_live_test.cpp ../viewer/ui/widget_app_environment.cpp
-  LIBS orvix_sharing_ui orvix_viewer_client)
+  LIBS orvix_sharing_ui orvix_viewer_client orvix_accessibility_ui)
 target_compile_definitions(sharing_live_tests PRIVATE ORVIX_WEB_PATH="$<TARGET_FILE:orvix_web>")
 add_dependencies(sharing_live_tests orvix_web orvix_windows)
 add_custom_command(TARGET sharing_live_tests POST_BUILD

@@ -35,7 +35,7 @@ qt_add_resources(orvix_home_ui orvix_home_assets PREFIX "/"
 
 # velmora_app: data/app.so, loaded by the desktop program; exports velmora_app_main only.
 add_library(velmora_app MODULE app_main.cpp)
-target_link_libraries(velmora_app PRIVATE orvix_home_ui)
+target_link_libraries(velmora_app PRIVATE orvix_home_ui orvix_accessibility_ui)
 target_include_directories(velmora_app PRIVATE ${PROJECT_SOURCE_DIR}/src)
 orvix_warnings(velmora_app)
 set_target_properties(velmora_app PROPERTIES

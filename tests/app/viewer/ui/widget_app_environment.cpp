@@ -1,11 +1,14 @@
 // One Qt Widgets application object for the whole test program (offscreen platform), made
-// before the first test and destroyed after the last.
+// before the first test and destroyed after the last; its controls' accessible interfaces
+// are the application's own, as data/app.so installs them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QtGlobal>
 
 #include <memory>
+
+#include "app/accessibility/ui/user_actions.h"
 
 namespace {
 
@@ -14,6 +17,7 @@ class WidgetApplication : public testing::Environment {
   void SetUp() override {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app_ = std::make_unique<QApplication>(argc_, argv_);
+    accessibility::installUserActions();
   }
   void TearDown() override { app_.reset(); }
 
