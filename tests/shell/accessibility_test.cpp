@@ -40,7 +40,8 @@ bool waitFor(Done done, std::chrono::seconds limit = 20s) {
   return true;
 }
 
-bool checked(const Element& e) { return shelltest::hasState(e.get(), ATSPI_STATE_CHECKED); }
+bool checked(const Element& e) { return e && shelltest::hasState(e.get(), ATSPI_STATE_CHECKED); }
+bool hasEnabled(const Element& e) { return e && shelltest::hasState(e.get(), ATSPI_STATE_ENABLED); }
 
 std::size_t clickCount(const standin::ShareHost& host) {
   std::size_t count = 0;
@@ -121,7 +122,7 @@ class AccessibleProgram : public testing::Test {
         30s))
         << "the program never appeared on the accessibility bus";
   }
-  Element named(const std::string& name, AtspiStateType also = ATSPI_STATE_SHOWING) {
+  Element named(const std::string& name, const shelltest::Also& also = shelltest::anything) {
     return shelltest::waitForNamed(app_.get(), name, also);
   }
 
@@ -201,7 +202,7 @@ TEST_F(AccessibleProgram, APortTypedThroughTheTextInterfaceIsThePortSaved) {
     ASSERT_TRUE(shelltest::act(fixedPort.get(), "Toggle"));
     ASSERT_TRUE(waitFor([&] { return checked(fixedPort); }));
   }
-  Element port = named("直连端口", ATSPI_STATE_EDITABLE);
+  Element port = named("直连端口", shelltest::editable);
   ASSERT_TRUE(port);
   ASSERT_TRUE(shelltest::setText(port.get(), "23456"));
   EXPECT_EQ(shelltest::textOf(port.get()), "23456");
@@ -210,9 +211,39 @@ TEST_F(AccessibleProgram, APortTypedThroughTheTextInterfaceIsThePortSaved) {
 
   // Opened again (the page was built anew), the dialog shows what was kept.
   ASSERT_TRUE(shelltest::act(named("密码与端口").get(), "Press"));
-  port = named("直连端口", ATSPI_STATE_EDITABLE);
+  port = named("直连端口", shelltest::editable);
   ASSERT_TRUE(port);
   EXPECT_EQ(shelltest::textOf(port.get()), "23456");
+}
+
+// "允许 ID 中继" while this PC does not share: the click is refused with its notice, and
+// the box shows the refusal (Qt's own toggle showed it on and said nothing).
+TEST_F(AccessibleProgram, TheRelaySwitchShowsWhatThePageDecided) {
+  start({});
+  const Element relay = named("允许 ID 中继");
+  ASSERT_TRUE(relay);
+  EXPECT_FALSE(checked(relay));
+  ASSERT_TRUE(shelltest::act(relay.get(), "Toggle"));
+  ASSERT_TRUE(named("请先开启局域网共享。")) << "the page never answered the switch";
+  EXPECT_FALSE(checked(named("允许 ID 中继")));
+}
+
+// The share dialog's scope segments: the one toggled is the one chosen, the other not, and
+// toggling the chosen one keeps it chosen (the dialog is built anew after each choice).
+TEST_F(AccessibleProgram, TheScopeSegmentsFollowTheirActions) {
+  start({});
+  ASSERT_TRUE(shelltest::act(named("共享本机").get(), "Press"));
+  const auto segment = [&](const std::string& name) {
+    return named(name, shelltest::ofRole(ATSPI_ROLE_CHECK_BOX));
+  };
+  ASSERT_TRUE(segment("桌面")) << "no share dialog";
+  if (!hasEnabled(segment("窗口"))) GTEST_SKIP() << "no window to share on this display";
+  for (const char* choice : {"窗口", "桌面", "桌面", "窗口"}) {
+    ASSERT_TRUE(shelltest::act(segment(choice).get(), "Toggle")) << choice;
+    const std::string other = std::string(choice) == "窗口" ? "桌面" : "窗口";
+    EXPECT_TRUE(waitFor([&] { return checked(segment(choice)) && !checked(segment(other)); }))
+        << "after toggling " << choice;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,17 +98,25 @@ inline bool hasState(AtspiAccessible* e, AtspiStateType state) {
   return states && atspi_state_set_contains(states.get(), state);
 }
 
-// The first showing element under `root` named `name` (depth first) that also has the
-// state `also` (a field beside its label of the same name: ATSPI_STATE_EDITABLE), if any.
-inline Element findNamed(AtspiAccessible* root, const std::string& name,
-                         AtspiStateType also = ATSPI_STATE_SHOWING, int depth = 0) {
+// What else an element must be besides its name (a field beside its label of the same
+// name: editable).
+using Also = std::function<bool(AtspiAccessible*)>;
+inline bool anything(AtspiAccessible*) { return true; }
+inline bool editable(AtspiAccessible* e) { return hasState(e, ATSPI_STATE_EDITABLE); }
+inline Also ofRole(AtspiRole role) {
+  return [role](AtspiAccessible* e) { return atspi_accessible_get_role(e, nullptr) == role; };
+}
+
+// The first showing element under `root` named `name` (depth first) that is also `also`.
+inline Element findNamed(AtspiAccessible* root, const std::string& name, const Also& also,
+                         int depth = 0) {
   if (depth > 40) return nullptr;
   const int count = atspi_accessible_get_child_count(root, nullptr);
   for (int i = 0; i < count && i < 500; ++i) {
     Element child(atspi_accessible_get_child_at_index(root, i, nullptr));
     if (!child) continue;
     if (!hasState(child.get(), ATSPI_STATE_SHOWING)) continue;
-    if (nameOf(child.get()) == name && hasState(child.get(), also)) return child;
+    if (nameOf(child.get()) == name && also(child.get())) return child;
     if (Element found = findNamed(child.get(), name, also, depth + 1)) return found;
   }
   return nullptr;
@@ -115,7 +124,7 @@ inline Element findNamed(AtspiAccessible* root, const std::string& name,
 
 // Waits for the element named `name` in the application `app`, reading the tree afresh.
 inline Element waitForNamed(AtspiAccessible* app, const std::string& name,
-                            AtspiStateType also = ATSPI_STATE_SHOWING,
+                            const Also& also = anything,
                             std::chrono::seconds limit = std::chrono::seconds(30)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   for (;;) {
