@@ -228,22 +228,41 @@ TEST_F(AccessibleProgram, TheRelaySwitchShowsWhatThePageDecided) {
   EXPECT_FALSE(checked(named("允许 ID 中继")));
 }
 
-// The share dialog's scope segments: the one toggled is the one chosen, the other not, and
-// toggling the chosen one keeps it chosen (the dialog is built anew after each choice).
-TEST_F(AccessibleProgram, TheScopeSegmentsFollowTheirActions) {
+// The share dialog's choices: of the scope segments the one toggled is the one chosen and
+// the other not, toggling the chosen one keeps it chosen; the address list's item selected
+// through its action and taken with the list's action is the address chosen. (The dialog
+// is built anew after each choice.)
+TEST_F(AccessibleProgram, TheShareDialogsChoicesFollowTheirActions) {
   start({});
   ASSERT_TRUE(shelltest::act(named("共享本机").get(), "Press"));
   const auto segment = [&](const std::string& name) {
     return named(name, shelltest::ofRole(ATSPI_ROLE_CHECK_BOX));
   };
   ASSERT_TRUE(segment("桌面")) << "no share dialog";
-  if (!hasEnabled(segment("窗口"))) GTEST_SKIP() << "no window to share on this display";
-  for (const char* choice : {"窗口", "桌面", "桌面", "窗口"}) {
-    ASSERT_TRUE(shelltest::act(segment(choice).get(), "Toggle")) << choice;
-    const std::string other = std::string(choice) == "窗口" ? "桌面" : "窗口";
-    EXPECT_TRUE(waitFor([&] { return checked(segment(choice)) && !checked(segment(other)); }))
-        << "after toggling " << choice;
+  if (hasEnabled(segment("窗口"))) {
+    for (const char* choice : {"窗口", "桌面", "桌面", "窗口", "桌面"}) {
+      ASSERT_TRUE(shelltest::act(segment(choice).get(), "Toggle")) << choice;
+      const std::string other = std::string(choice) == "窗口" ? "桌面" : "窗口";
+      EXPECT_TRUE(waitFor([&] { return checked(segment(choice)) && !checked(segment(other)); }))
+          << "after toggling " << choice;
+    }
   }
+
+  const std::string loopback = "仅本机 / 手动转发";
+  const auto list = [&](const std::string& name) {
+    return named(name, shelltest::ofRole(ATSPI_ROLE_COMBO_BOX));
+  };
+  const Element lan = named("", [](AtspiAccessible* e) {
+    return atspi_accessible_get_role(e, nullptr) == ATSPI_ROLE_COMBO_BOX &&
+           shelltest::nameOf(e).rfind("局域网直连", 0) == 0;
+  });
+  ASSERT_TRUE(lan) << "no address list";
+  ASSERT_TRUE(shelltest::act(lan.get(), "Press"));
+  const Element item = named(loopback, shelltest::ofRole(ATSPI_ROLE_LIST_ITEM));
+  ASSERT_TRUE(item) << "the list did not open";
+  ASSERT_TRUE(shelltest::act(item.get(), "Toggle"));
+  ASSERT_TRUE(shelltest::act(lan.get(), "Press"));
+  EXPECT_TRUE(list(loopback)) << "the address was not chosen";
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ inline Also ofRole(AtspiRole role) {
   return [role](AtspiAccessible* e) { return atspi_accessible_get_role(e, nullptr) == role; };
 }
 
-// The first showing element under `root` named `name` (depth first) that is also `also`.
+// The first showing element under `root` named `name` (any name when empty; depth first)
+// that is also `also`.
 inline Element findNamed(AtspiAccessible* root, const std::string& name, const Also& also,
                          int depth = 0) {
   if (depth > 40) return nullptr;
@@ -116,7 +117,7 @@ inline Element findNamed(AtspiAccessible* root, const std::string& name, const A
     Element child(atspi_accessible_get_child_at_index(root, i, nullptr));
     if (!child) continue;
     if (!hasState(child.get(), ATSPI_STATE_SHOWING)) continue;
-    if (nameOf(child.get()) == name && also(child.get())) return child;
+    if ((name.empty() || nameOf(child.get()) == name) && also(child.get())) return child;
     if (Element found = findNamed(child.get(), name, also, depth + 1)) return found;
   }
   return nullptr;

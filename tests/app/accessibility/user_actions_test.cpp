@@ -3,9 +3,11 @@
 // plain Qt controls wired as the screens wire them: to `clicked` and `textEdited`.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -175,6 +178,45 @@ TEST(ButtonAction, AMenuButtonOpensItsMenu) {
   EXPECT_EQ(shown, 0) << "opened inside the request";
   settle();
   EXPECT_EQ(shown, 1);
+}
+
+// A combo box wired as the screens wire theirs (to `activated`): opened through its
+// action, an item selected in its list through the item's own action, and the action
+// again chooses it; closed with nothing new selected, nothing is chosen.
+TEST(ComboBoxAction, ChoosesTheItemSelectedInItsList) {
+  QWidget parent;
+  auto* box = new QComboBox(&parent);
+  box->addItems({QStringLiteral("局域网直连"), QStringLiteral("仅本机"), QStringLiteral("手动")});
+  parent.show();
+  std::vector<int> chosen;
+  QObject::connect(box, &QComboBox::activated, [&](int index) { chosen.push_back(index); });
+  QAccessibleInterface* face = accessible(box);
+  EXPECT_EQ(face->role(), QAccessible::ComboBox);
+  EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("局域网直连"));
+  QAccessibleActionInterface* actions = face->actionInterface();
+  ASSERT_NE(actions, nullptr);
+
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  settle();
+  ASSERT_TRUE(box->view()->isVisible());
+  QAccessibleInterface* item = face->child(0)->child(2);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("手动"));
+  item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  settle();
+  EXPECT_FALSE(box->view()->isVisible());
+  EXPECT_EQ(chosen, std::vector<int>{2});
+  EXPECT_EQ(box->currentIndex(), 2);
+  EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("手动"));
+
+  actions->doAction(QAccessibleActionInterface::showMenuAction());
+  settle();
+  ASSERT_TRUE(box->view()->isVisible());
+  actions->doAction(QAccessibleActionInterface::showMenuAction());
+  settle();
+  EXPECT_FALSE(box->view()->isVisible());
+  EXPECT_EQ(chosen, std::vector<int>{2}) << "closed without a new choice";
 }
 
 // A field wired as the screens wire theirs: what `textEdited` reported is the value kept.

@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QComboBox>
 #include <QLineEdit>
 
 #include "app/accessibility/ui/accessible_button.h"
+#include "app/accessibility/ui/accessible_combo_box.h"
 #include "app/accessibility/ui/accessible_line_edit.h"
 
 namespace accessibility {
@@ -15,6 +17,7 @@ namespace {
 // is kept for the object's life.
 QAccessibleInterface* userActionsFactory(const QString&, QObject* object) {
   if (auto* button = qobject_cast<QAbstractButton*>(object)) return new AccessibleButton(button);
+  if (auto* box = qobject_cast<QComboBox*>(object)) return new AccessibleComboBox(box);
   if (auto* edit = qobject_cast<QLineEdit*>(object)) {
     // A spin box's field is reached through the spin box's own interface, as in Qt.
     if (edit->objectName() == QLatin1String("qt_spinbox_lineedit")) return nullptr;

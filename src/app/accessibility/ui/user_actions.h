@@ -2,9 +2,10 @@
 // mouse and keyboard. Qt's own interfaces toggle a checkable button without a click
 // (`toggled` only) and write a line edit's text without an edit (no `textEdited`), so a
 // screen that acts on `clicked` / `textEdited` would show a state it never took and keep
-// a value other than the one shown. The factory installed here answers for every
-// QAbstractButton and QLineEdit with AccessibleButton and AccessibleLineEdit; all other
-// widgets keep Qt's interfaces.
+// a value other than the one shown, and its combo boxes cannot be chosen from at all
+// (selecting an item of the popup only highlights it). The factory installed here answers
+// for every QAbstractButton, QComboBox and QLineEdit with AccessibleButton,
+// AccessibleComboBox and AccessibleLineEdit; all other widgets keep Qt's interfaces.
 //
 // Install once per process, after the QApplication is made and before the first control
 // is queried (an interface already handed out stays in Qt's cache). Safe to call again.
