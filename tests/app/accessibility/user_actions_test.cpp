@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -217,6 +218,27 @@ TEST(ComboBoxAction, ChoosesTheItemSelectedInItsList) {
   settle();
   EXPECT_FALSE(box->view()->isVisible());
   EXPECT_EQ(chosen, std::vector<int>{2}) << "closed without a new choice";
+}
+
+// A list wired to its current row (the About screen's licences and their text): the item
+// selected through its accessible action is the current one, as a click makes it.
+TEST(ListAction, TheItemSelectedIsTheCurrentOne) {
+  QWidget parent;
+  auto* list = new QListWidget(&parent);
+  list->addItems(
+      {QStringLiteral("libqt6core6"), QStringLiteral("libssl3"), QStringLiteral("zlib")});
+  list->setCurrentRow(0);
+  parent.show();
+  std::vector<int> rows;
+  QObject::connect(list, &QListWidget::currentRowChanged, [&](int row) { rows.push_back(row); });
+  QAccessibleInterface* item = accessible(list)->child(2);
+  ASSERT_NE(item, nullptr);
+  ASSERT_NE(item->actionInterface(), nullptr);
+  item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  settle();
+  EXPECT_EQ(list->currentRow(), 2);
+  EXPECT_EQ(rows, std::vector<int>{2});
+  EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{list->item(2)});
 }
 
 // A field wired as the screens wire theirs: what `textEdited` reported is the value kept.

@@ -5,7 +5,9 @@
 // a value other than the one shown, and its combo boxes cannot be chosen from at all
 // (selecting an item of the popup only highlights it). The factory installed here answers
 // for every QAbstractButton, QComboBox and QLineEdit with AccessibleButton,
-// AccessibleComboBox and AccessibleLineEdit; all other widgets keep Qt's interfaces.
+// AccessibleComboBox and AccessibleLineEdit, and makes the item an item view's accessible
+// action selects its current item (the view keeps Qt's interface); all other widgets keep
+// Qt's interfaces.
 //
 // Install once per process, after the QApplication is made and before the first control
 // is queried (an interface already handed out stays in Qt's cache). Safe to call again.
