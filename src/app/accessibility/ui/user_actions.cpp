@@ -21,7 +21,8 @@ constexpr char kFollower[] = "accessibility-selection-follower";
 // An item selected in a single-selection view while another is current becomes the current
 // one, as a click or an arrow key makes it: Qt's accessible item actions only select, so a
 // screen that follows the current item (a licence list and its text) would show one item
-// chosen and another's content. Attached once per view; Qt's interface serves the view.
+// chosen and another's content. Attached once per view, to the selection model it has when
+// first asked about; Qt's interface serves the view.
 void followSelection(QAbstractItemView* view) {
   if (view->findChild<QObject*>(QLatin1String(kFollower), Qt::FindDirectChildrenOnly) != nullptr) {
     return;

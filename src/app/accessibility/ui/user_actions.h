@@ -5,8 +5,8 @@
 // a value other than the one shown, and its combo boxes cannot be chosen from at all
 // (selecting an item of the popup only highlights it). The factory installed here answers
 // for every QAbstractButton, QComboBox and QLineEdit with AccessibleButton,
-// AccessibleComboBox and AccessibleLineEdit, and makes the item an item view's accessible
-// action selects its current item (the view keeps Qt's interface); all other widgets keep
+// AccessibleComboBox and AccessibleLineEdit; an item view keeps Qt's interface, and the
+// item its accessible action selects becomes its current item. All other widgets keep
 // Qt's interfaces.
 //
 // Install once per process, after the QApplication is made and before the first control
