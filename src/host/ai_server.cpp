@@ -71,6 +71,7 @@ std::unique_ptr<AiServer> AiServer::start(AiServerOptions options, FrameSource& 
   tls.identity = server->options_.identity;
   tls.ipv4 = server->options_.ipv4;
   tls.port = server->options_.port;
+  tls.first_read = server->options_.firstRequest;
   AiServer* self = server.get();
   server->tls_ =
       TlsServer::start(std::move(tls), [self](TlsServerConnection& c) { self->serve(c); });
@@ -117,6 +118,10 @@ void AiServer::serve(TlsServerConnection& channel) {
   } release{clients_, connection.admitted};
   net::BufferedReader reader(channel);
   for (;;) {
+    if (connection.admitted) {
+      channel.settle();  // the client: no longer pending
+      channel.read_deadline(std::chrono::steady_clock::now() + options_.idle);
+    }
     std::string line;
     const net::Result<std::size_t> read = reader.read_line(line, kMaxAiRequestBytes);
     if (!read || read.value() == 0) return;

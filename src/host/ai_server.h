@@ -20,6 +20,10 @@
 // lasts `lifetime` from the start: later requests get "invitation_expired" and end the
 // connection.
 // The token never appears in a reply, an error or a log.
+// Reads have deadlines: a connection's first request must be whole within `firstRequest`
+// of its handshake, and the client's later ones within `idle` of the reply before; until
+// a request with the token takes the client place the connection is pending, and the
+// listener caps pending connections (tcp_listener.h).
 //
 // stop() (or destruction) closes the listener and the connection at once. Thread-safe;
 // the connection runs on a thread of its own.
@@ -54,6 +58,8 @@ struct AiServerOptions {
   ControlSource* controls = nullptr;  // none: an empty control list; must outlive the server
   std::chrono::steady_clock::duration lifetime = kAiInvitationLifetime;
   Clock now = nullptr;  // none: the steady clock
+  std::chrono::milliseconds firstRequest{10000};
+  std::chrono::milliseconds idle{kAiInvitationLifetime};
 };
 
 class AiServer {

@@ -28,6 +28,10 @@ using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
 
 constexpr std::size_t kPacedChunkBytes = std::size_t{64} << 10;
+// A receiver's request line must be whole this long after its handshake, and its word on
+// the saved file this long after the last byte.
+constexpr std::chrono::milliseconds kFirstLineTime{10000};
+constexpr std::chrono::milliseconds kSavedReplyTime{std::chrono::minutes(5)};
 constexpr std::uint64_t kPacedBurstBytes = std::uint64_t{256} << 10;
 
 // The same file, unchanged since it was opened.
@@ -92,6 +96,7 @@ class Sender final : public FileSender {
     TlsServerOptions options;
     options.protocols = {std::string(kFileProtocol)};
     options.ipv4 = ipv4;
+    options.first_read = kFirstLineTime;
     server_ = TlsServer::start(std::move(options),
                                [this](TlsServerConnection& connection) { serve(connection); });
     if (!server_) return false;
@@ -157,6 +162,7 @@ class Sender final : public FileSender {
     const auto request = objectOf(*line);
     // Nothing at all for a peer without the secret.
     if (!request || !sameSecret(textOf(*request, "secret"), secret_)) return;
+    connection.settle();
     const std::string op = textOf(*request, "op");
 
     std::unique_lock lock(mutex_);
@@ -285,6 +291,8 @@ class Sender final : public FileSender {
     if (!writeTrailer(connection, Json{{"ok", true}, {"sha256", digest::to_hex(*hash_)}})) {
       return End::lost;
     }
+    // The receiver checks the digest and keeps the file, then says so.
+    connection.read_deadline(Clock::now() + kSavedReplyTime);
     const auto line = reader.line(kReplyLineLimit);
     if (!line) return End::lost;
     const auto result = objectOf(*line);

@@ -17,7 +17,7 @@ inline constexpr std::uint32_t kAccessQuery = 0xFFFFFFFF;
 bool accessArgument(std::uint32_t arg);
 
 struct AccessState {
-  std::string address;                  // the LAN listener's IPv4 address, dotted
+  std::string address;                  // the LAN listener's "a.b.c.d:port"
   std::string fingerprint;              // lower-case hex SHA-256 of its certificate
   bool fixed = false;                   // a fixed password is set
   int remaining = 0;                    // seconds the one-time password stays valid

@@ -6,6 +6,10 @@
 
 #include <cerrno>
 
+#include <algorithm>
+#include <vector>
+
+#include "host/addresses.h"
 #include "host/ai_share.h"
 #include "host/private_file.h"
 #include "host/share_settings.h"
@@ -73,6 +77,8 @@ ShareError windowFailure(std::uint32_t xid) {
 int bindError(std::uint32_t ipv4, std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return errno;
+  const int one = 1;  // as the listeners bind: connections in TIME-WAIT do not count
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(ipv4);
@@ -80,6 +86,16 @@ int bindError(std::uint32_t ipv4, std::uint16_t port) {
   const int error = ::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ? 0 : errno;
   ::close(fd);
   return error;
+}
+
+// One of this PC's own unicast addresses, or 127.0.0.1: never every interface (0.0.0.0),
+// a broadcast or a multicast address.
+bool ownAddress(std::uint32_t ipv4) {
+  if (ipv4 == TcpListener::kLoopback) return true;
+  if (ipv4 == 0 || ipv4 == 0xFFFFFFFF || (ipv4 >> 28) == 0xE || (ipv4 >> 24) == 127) return false;
+  const std::vector<Ipv4Address> own = localAddresses();
+  return std::any_of(own.begin(), own.end(),
+                     [ipv4](const Ipv4Address& a) { return a.value == ipv4; });
 }
 
 ShareError listenFailure(int error) {
@@ -169,6 +185,7 @@ result::Result<std::string, ShareError> LocalShare::direct(std::uint32_t ipv4) {
   std::unique_ptr<ViewerServer> before;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!server_) return ShareError::not_sharing;
+  if (!ownAddress(ipv4)) return ShareError::invalid_bind;
   auto identity = TlsIdentity::stored(libraryDataFolder().value_or(""));
   if (!identity) return ShareError::share_settings;
   if (control_ && sink_ == nullptr) {
@@ -229,7 +246,8 @@ result::Result<AccessState, ShareError> LocalShare::access(std::uint32_t arg) {
     state.password = login_->issue();
     if (!state.password) return ShareError::host_error;
   }
-  state.address = dottedAddress(directIpv4_);
+  // What a peer types to reach the listener that runs: its address and port.
+  state.address = dottedAddress(directIpv4_) + ":" + std::to_string(direct_->port());
   state.fingerprint = direct_->pin();
   state.fixed = login_->fixed();
   state.remaining = login_->remaining();

@@ -69,17 +69,59 @@ int LoginGate::remaining() const {
 
 bool LoginGate::fixed() const { return fixedHash_ && fixedHash_().has_value(); }
 
-LoginGate::Verdict LoginGate::check(std::string_view password) {
+bool LoginGate::limitedLocked(std::uint32_t peer, TimePoint now) {
+  if (allLimitedUntil_) {
+    if (now < *allLimitedUntil_) return true;
+    allLimitedUntil_.reset();
+  }
+  const auto it = peers_.find(peer);
+  if (it == peers_.end() || !it->second.limitedUntil) return false;
+  if (now < *it->second.limitedUntil) return true;
+  it->second.limitedUntil.reset();
+  it->second.wrong = 0;
+  return false;
+}
+
+void LoginGate::wrongLocked(std::uint32_t peer, TimePoint now) {
+  if (!peers_.contains(peer) && peers_.size() >= kPeersKept) {
+    // Forget the address quiet for longest, one not held back now.
+    auto oldest = peers_.end();
+    for (auto it = peers_.begin(); it != peers_.end(); ++it) {
+      const bool held = it->second.limitedUntil && now < *it->second.limitedUntil;
+      if (!held && (oldest == peers_.end() || it->second.last < oldest->second.last)) oldest = it;
+    }
+    if (oldest != peers_.end()) peers_.erase(oldest);
+  }
+  Peer& record = peers_[peer];
+  record.last = now;
+  if (++record.wrong >= kWrongBeforeLimit) record.limitedUntil = now + kLimitTime;
+  while (!recentWrong_.empty() && now - recentWrong_.front() >= kLimitTime) {
+    recentWrong_.pop_front();
+  }
+  recentWrong_.push_back(now);
+  if (static_cast<int>(recentWrong_.size()) >= kWrongForAll) {
+    allLimitedUntil_ = now + kLimitTime;
+    recentWrong_.clear();
+  }
+}
+
+LoginGate::Verdict LoginGate::refuse(std::uint32_t peer) {
+  std::lock_guard<std::mutex> one(checkMutex_);
+  const auto now = clock_();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (limitedLocked(peer, now)) return Verdict::rate_limited;
+  wrongLocked(peer, now);
+  return Verdict::bad_password;
+}
+
+LoginGate::Verdict LoginGate::check(std::uint32_t peer, std::string_view password) {
   std::lock_guard<std::mutex> one(checkMutex_);
   const auto now = clock_();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (limitedUntil_) {
-      if (now < *limitedUntil_) return Verdict::rate_limited;
-      limitedUntil_.reset();
-      wrong_ = 0;
-    }
+    if (limitedLocked(peer, now)) return Verdict::rate_limited;
     std::string typed;
+    typed.reserve(password.size());  // no regrowth, which would leave copies behind
     for (const char c : password) {
       if (c != ' ') typed.push_back(c);
     }
@@ -88,7 +130,7 @@ LoginGate::Verdict LoginGate::check(std::string_view password) {
     forget(typed);
     if (oneTime) {
       forget(oneTime_);  // single use
-      wrong_ = 0;
+      peers_.erase(peer);
       return Verdict::accepted;
     }
   }
@@ -97,10 +139,10 @@ LoginGate::Verdict LoginGate::check(std::string_view password) {
   const bool fixedOk = hash && verifyPassword(*hash, password);
   std::lock_guard<std::mutex> lock(mutex_);
   if (fixedOk) {
-    wrong_ = 0;
+    peers_.erase(peer);
     return Verdict::accepted;
   }
-  if (++wrong_ >= kWrongBeforeLimit) limitedUntil_ = now + kLimitTime;
+  wrongLocked(peer, now);
   return Verdict::bad_password;
 }
 

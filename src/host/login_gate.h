@@ -6,9 +6,14 @@
 // share counts from the next login on. The one-time password is 12 digits; the spaces
 // of its grouped form ("1234 5678 9012") may be typed along.
 //
-// Guessing: after 5 wrong passwords in a row every login is refused with "rate_limited"
-// for 60 seconds, unchecked; a good password ends the run of wrong ones. Logins are
-// checked one at a time, so the fixed password's slow hash also paces a guesser.
+// Guessing is limited per peer address: after 5 wrong passwords in a row from one address
+// its logins are refused with "rate_limited" for 60 seconds, unchecked; a good password
+// ends that address's run of wrong ones. Above that, a ceiling for all addresses together:
+// 30 wrong passwords within 60 seconds refuse every login for 60 seconds, which takes at
+// least six addresses guessing at their full rate, so one peer cannot lock the others
+// out. At most 1,024 addresses are remembered; the oldest quiet ones are forgotten first.
+// Logins are checked one at a time, so the fixed password's slow hash also paces a
+// guesser.
 //
 // Secrets are compared in constant time and never leave the class except through issue().
 // Thread-safe. The clock is the caller's (a virtual one in tests).
@@ -16,11 +21,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace host {
 
@@ -35,6 +42,8 @@ class LoginGate {
   static constexpr std::chrono::seconds kOneTimeValidity{600};
   static constexpr int kWrongBeforeLimit = 5;
   static constexpr std::chrono::seconds kLimitTime{60};
+  static constexpr int kWrongForAll = 30;  // within kLimitTime, from all addresses
+  static constexpr std::size_t kPeersKept = 1024;
   static constexpr std::size_t kOneTimeDigits = 12;
 
   explicit LoginGate(FixedHash fixed, Clock clock = std::chrono::steady_clock::now);
@@ -48,8 +57,12 @@ class LoginGate {
   // Whether a fixed password is set now.
   bool fixed() const;
 
-  // One login attempt; an accepted one-time password is used up.
-  Verdict check(std::string_view password);
+  // One login attempt from `peer` (its IPv4 address); an accepted one-time password is
+  // used up.
+  Verdict check(std::uint32_t peer, std::string_view password);
+  // A login from `peer` that brought no password the share could check (a malformed
+  // request): counted as a wrong one.
+  Verdict refuse(std::uint32_t peer);
 
  private:
   FixedHash fixedHash_;
@@ -58,8 +71,19 @@ class LoginGate {
   mutable std::mutex mutex_;
   std::string oneTime_;  // empty: none usable
   std::chrono::steady_clock::time_point expires_{};
-  int wrong_ = 0;
-  std::optional<std::chrono::steady_clock::time_point> limitedUntil_;
+  using TimePoint = std::chrono::steady_clock::time_point;
+  struct Peer {
+    int wrong = 0;  // in a row
+    std::optional<TimePoint> limitedUntil;
+    TimePoint last{};
+  };
+  // Whether `peer` or everyone is limited now; mutex_ held.
+  bool limitedLocked(std::uint32_t peer, TimePoint now);
+  // Counts a wrong password from `peer`; mutex_ held.
+  void wrongLocked(std::uint32_t peer, TimePoint now);
+  std::unordered_map<std::uint32_t, Peer> peers_;
+  std::deque<TimePoint> recentWrong_;  // every address's wrong passwords, newest last
+  std::optional<TimePoint> allLimitedUntil_;
 };
 
 // "bad_password" or "rate_limited" (the login's refusal codes); "ok" for accepted.

@@ -1,11 +1,13 @@
 #include "host/private_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 #include "digest/digest.h"
@@ -65,6 +67,39 @@ result::Result<int, FileError> openFolder(const std::string& folder) {
     default:
       return FileError::io;
   }
+}
+
+constexpr std::size_t kTemporarySuffix = 16;  // hexadecimal digits after the name
+constexpr std::chrono::seconds kTemporaryAge{60};
+
+// Removes temporary files of `name` that a save killed before its rename left behind:
+// ".name." and 16 hexadecimal digits, regular, unchanged for a minute (so a save that
+// another process runs right now keeps its own).
+void sweepTemporaries(int folder, std::string_view name) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const std::string prefix = "." + std::string(name) + ".";
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view file(entry->d_name);
+    if (file.size() != prefix.size() + kTemporarySuffix || !file.starts_with(prefix) ||
+        file.find_first_not_of("0123456789abcdef", prefix.size()) != std::string_view::npos) {
+      continue;
+    }
+    struct stat info {};
+    if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    const auto changed = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+    if (now - changed >= kTemporaryAge) ::unlinkat(folder, entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 // A fresh temporary file beside `name`: its descriptor and name.
@@ -136,6 +171,12 @@ result::Result<std::optional<std::string>, FileError> readPrivateFile(const std:
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return FileError::io;
   if (!S_ISREG(info.st_mode)) return FileError::unsafe;
+  // Others could read it (a copied key, say): made private before it is used; one this
+  // user cannot make private is refused.
+  if ((info.st_mode & 077) != 0 &&
+      (info.st_uid != ::geteuid() || ::fchmod(file.get(), 0600) != 0)) {
+    return FileError::unsafe;
+  }
   if (static_cast<std::uint64_t>(info.st_size) > limit) return FileError::too_large;
   std::string content;
   char chunk[4096];
@@ -177,6 +218,7 @@ result::Result<void, FileError> replacePrivateFile(const std::string& folder, st
     return FileError::io;
   }
   if (::fsync(dir.get()) != 0) return FileError::io;
+  sweepTemporaries(dir.get(), name);
   return {};
 }
 

@@ -5,7 +5,9 @@
 //
 // The folder and the file name come from the library, never from a request. A settings
 // file or folder that is a symbolic link, or a file that is not a regular file, is refused
-// rather than followed.
+// rather than followed. A file that others may read is made private (0600) before it is
+// read, and refused when that fails. A replace also removes the temporary files that
+// earlier saves, killed before their rename, left behind (once a minute old).
 #pragma once
 
 #include <cstddef>

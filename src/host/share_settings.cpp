@@ -234,7 +234,8 @@ result::Result<ShareSettings, SettingsError> loadShareSettings(
 std::string answerSettingsRequest(std::string_view request,
                                   const std::optional<std::string>& folder,
                                   const std::vector<std::string>& ips) {
-  auto parsed = json::read_value(request);
+  // The request may carry a password: the reader leaves no copy of it behind.
+  auto parsed = json::read_secret_value(request);
   if (!parsed || !parsed->is_object() || !parsed->contains("op") || !(*parsed)["op"].is_string()) {
     return failure(SettingsError::invalid_request);
   }

@@ -2,6 +2,12 @@
 // IPv4 address whose connections are handed, after their handshake, to a handler on a
 // thread of its own. It presents a TlsIdentity: the user's kept one for a share, a fresh
 // one by default (an expired one for tests that need a certificate a client must refuse).
+//
+// A server with protocols serves only peers that negotiate one of them: a handshake that
+// offers none of them, or no ALPN at all, fails. TLS 1.2 offers AEAD suites only. Received
+// plaintext is wiped from OpenSSL's buffers once it has been read (tokens and passwords
+// arrive this way). The handshake must finish within its time-out, bytes trickling in or
+// not; the connection is pending (tcp_listener.h) until its handler settles it.
 #pragma once
 
 #include <chrono>
@@ -21,7 +27,7 @@ namespace host {
 
 struct TlsServerOptions {
   // Application protocols the server accepts, in its order of preference; empty selects
-  // none (a handshake without a negotiated protocol).
+  // none (a handshake without a negotiated protocol, for the synthetic test hosts).
   std::vector<std::string> protocols = {std::string(protocol::kAiProtocol)};
   bool expired_certificate = false;                       // a fresh one valid only in the past
   std::shared_ptr<const TlsIdentity> identity = nullptr;  // none: a fresh one made at start
@@ -29,14 +35,17 @@ struct TlsServerOptions {
   std::uint16_t port = 0;  // 0: an ephemeral one
   // A peer that has not finished the handshake by then is dropped.
   std::chrono::milliseconds handshake_timeout{10000};
+  // A handler's reads end this long after the handshake unless it sets a deadline of its
+  // own; zero: no such deadline.
+  std::chrono::milliseconds first_read{0};
+  ListenLimits limits{};  // the pending connections' caps
 };
 
 // One accepted connection after its handshake: read and write with the usual blocking
-// calls. close() shuts the socket so the client sees the end of the stream.
-class TlsServerConnection : public net::Channel {
+// calls.
+class TlsServerConnection : public ServedConnection {
  public:
   virtual std::string negotiated_protocol() const = 0;
-  virtual void close() = 0;
 };
 
 class TlsServer {

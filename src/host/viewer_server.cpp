@@ -12,6 +12,7 @@
 #include "host/same_secret.h"
 #include "host/sound_format.h"
 #include "host/viewer_requests.h"
+#include "json/reader.h"
 #include "json/writer.h"
 #include "protocol/alpn.h"
 #include "protocol/limits.h"
@@ -40,6 +41,8 @@ class ViewerSlot {
     taken_ = count_.fetch_add(1) < limit;
   }
   ~ViewerSlot() { count_.fetch_sub(1); }
+  ViewerSlot(const ViewerSlot&) = delete;
+  ViewerSlot& operator=(const ViewerSlot&) = delete;
   bool taken() const { return taken_; }
 
  private:
@@ -47,17 +50,64 @@ class ViewerSlot {
   bool taken_ = false;
 };
 
+ServedConnection::Deadline after(std::chrono::milliseconds wait) {
+  return std::chrono::steady_clock::now() + wait;
+}
+
 // Frames a viewer's lane may still name: a lane request made for a frame just replaced is
 // carried out, an older one is expired.
 constexpr std::size_t kGrantsKept = 4;
 constexpr std::size_t kMaxLaneRequestBytes = 4096;
 
-// The "op" of a request line; empty when it has none.
-std::string opOf(std::string_view line) {
-  const nlohmann::json value = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
-  if (!value.is_object()) return {};
-  const auto it = value.find("op");
-  return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
+// Overwrites every text in `value` (a login line's password among them).
+void wipeTexts(nlohmann::json& value) {
+  if (value.is_string()) {
+    auto& text = value.get_ref<std::string&>();
+    OPENSSL_cleanse(text.data(), text.size());
+  }
+  if (value.is_structured()) {
+    for (auto& member : value) wipeTexts(member);
+  }
+}
+
+// A first request as read: its "op" (empty when it has none) and, for a well-formed login
+// {"op":"login","password":text of 1 to 128 characters}, the password. The line may hold
+// a password, so it is read without leaving a copy behind.
+struct FirstRequest {
+  std::string op;
+  std::optional<std::string> password;
+  FirstRequest() = default;
+  FirstRequest(const FirstRequest&) = delete;
+  FirstRequest& operator=(const FirstRequest&) = delete;
+  ~FirstRequest() {
+    if (password) OPENSSL_cleanse(password->data(), password->size());
+  }
+};
+
+std::size_t codePoints(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+void readFirst(std::string_view line, FirstRequest& first) {
+  std::optional<nlohmann::json> value = json::read_secret_value(line);
+  if (!value) return;
+  if (value->is_object()) {
+    const auto op = value->find("op");
+    if (op != value->end() && op->is_string()) first.op = op->get<std::string>();
+    const auto password = value->find("password");
+    if (first.op == "login" && value->size() == 2 && password != value->end() &&
+        password->is_string()) {
+      const auto& text = password->get_ref<const std::string&>();
+      const std::size_t n = codePoints(text);
+      if (n >= 1 && n <= 128) {
+        first.password.emplace();
+        first.password->reserve(text.size());
+        first.password->assign(text);
+      }
+    }
+  }
+  wipeTexts(*value);
 }
 
 // Reads one whole request line (without its line feed) into `line`; false when the stream
@@ -101,12 +151,13 @@ std::unique_ptr<ViewerServer> ViewerServer::start(ViewerServerOptions options,
     tls.identity = o.identity;
     tls.ipv4 = o.ipv4;
     tls.port = o.port;
+    tls.first_read = o.firstRequest;
     server->tls_ =
         TlsServer::start(std::move(tls), [self](TlsServerConnection& c) { self->serve(c, true); });
     if (!server->tls_) return nullptr;
   } else {
-    server->listener_ =
-        TcpListener::start([self](TcpConnection& c) { self->serve(c, false); }, o.ipv4, o.port);
+    server->listener_ = TcpListener::start([self](TcpConnection& c) { self->serve(c, false); },
+                                           o.ipv4, o.port, {.pendingReads = o.firstRequest});
     if (!server->listener_) return nullptr;
   }
   return server;
@@ -132,27 +183,28 @@ void ViewerServer::stop() {
   tls.reset();
 }
 
-void ViewerServer::serve(net::Channel& channel, bool secure) {
-  // Frame and lane connections together; frame connections alone are the viewers.
-  const ViewerSlot connection(connections_, 2 * options_.maxViewers);
-  if (!connection.taken()) {
-    refuse(channel, "busy");
-    return;
-  }
+void ViewerServer::serve(ServedConnection& channel, bool secure) {
+  // Pending until the first request shows the peer belongs; the listener's deadline bounds
+  // the wait for it.
   net::BufferedReader reader(channel);
   std::string line;
-  if (!readRequest(channel, reader, line, protocol::kMaxViewerRequestBytes)) return;
-  if (secure && options_.login && opOf(line) == "login") {
-    serveLogin(channel, std::move(line));
+  // Room for the whole line at once: a growing text would leave parts of a password behind.
+  line.reserve(protocol::kMaxViewerRequestBytes + 1);
+  if (!readRequest(channel, reader, line, protocol::kMaxViewerRequestBytes)) {
+    reader.wipe();
+    OPENSSL_cleanse(line.data(), line.size());
     return;
   }
-  if (secure && options_.control && opOf(line) == "input") {
+  FirstRequest first;
+  readFirst(line, first);
+  if (secure && options_.login && first.op == "login") {
+    reader.wipe();
+    OPENSSL_cleanse(line.data(), line.size());
+    serveLogin(channel, first.password);
+    return;
+  }
+  if (secure && options_.control && first.op == "input") {
     serveLane(channel, reader, std::move(line));
-    return;
-  }
-  const ViewerSlot slot(viewers_, options_.maxViewers);
-  if (!slot.taken()) {
-    refuse(channel, "busy");
     return;
   }
   serveFrames(channel, reader, std::move(line), secure);
@@ -198,25 +250,17 @@ std::string ViewerServer::clipMember(std::string_view name) {
   return member;
 }
 
-void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reader, std::string line,
-                               bool secure) {
+void ViewerServer::serveFrames(ServedConnection& channel, net::BufferedReader& reader,
+                               std::string line, bool secure) {
+  // The places of a viewer, taken once its first request has passed; frame and lane
+  // connections together, and frame connections alone.
+  std::optional<ViewerSlot> connection;
+  std::optional<ViewerSlot> slot;
   FrameWriter writer;
   requests::FrameContext context;
   context.secure = secure;
   // This viewer's lane: its own token, and the frames it granted.
   std::shared_ptr<Lane> lane;
-  if (options_.control) {
-    lane = std::make_shared<Lane>();
-    lane->token = newToken();
-    lane->held = std::make_unique<HeldInput>(*options_.sink);
-    if (lane->token.empty()) {
-      refuse(channel, "capture_failed");
-      return;
-    }
-    std::lock_guard<std::mutex> lock(inputMutex_);
-    lane->id = ++viewersSeen_;
-    lanes_.push_back(lane);
-  }
   // However the viewer leaves (and when the share stops, which ends every connection),
   // nothing it pressed stays down and control is free for the next one.
   struct LaneRelease {
@@ -242,8 +286,10 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
   std::string reply;
   bool first = true;
   for (;;) {
-    if (!first && !readRequest(channel, reader, line, protocol::kMaxViewerRequestBytes)) return;
-    first = false;
+    if (!first) {
+      channel.read_deadline(after(options_.idle));
+      if (!readRequest(channel, reader, line, protocol::kMaxViewerRequestBytes)) return;
+    }
     requests::FrameRequest request;
     if (!requests::check_frame(line, context, request).empty()) {
       refuse(channel, "invalid_request");
@@ -253,6 +299,28 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
       refuse(channel, "unauthorized");
       return;
     }
+    if (first) {
+      connection.emplace(connections_, 2 * options_.maxViewers);
+      slot.emplace(viewers_, options_.maxViewers);
+      if (!connection->taken() || !slot->taken()) {
+        refuse(channel, "busy");
+        return;
+      }
+      channel.settle();
+      if (options_.control) {
+        lane = std::make_shared<Lane>();
+        lane->token = newToken();
+        lane->held = std::make_unique<HeldInput>(*options_.sink);
+        if (lane->token.empty()) {
+          refuse(channel, "capture_failed");
+          return;
+        }
+        std::lock_guard<std::mutex> lock(inputMutex_);
+        lane->id = ++viewersSeen_;
+        lanes_.push_back(lane);
+      }
+    }
+    first = false;
     // Input for the frame on the viewer's screen, before the picture that shows its effect.
     std::string inputOk;
     if (request.input.is_array()) {
@@ -334,10 +402,15 @@ void ViewerServer::serveFrames(net::Channel& channel, net::BufferedReader& reade
   }
 }
 
-void ViewerServer::serveLane(net::Channel& channel, net::BufferedReader& reader, std::string line) {
+void ViewerServer::serveLane(ServedConnection& channel, net::BufferedReader& reader,
+                             std::string line) {
+  std::optional<ViewerSlot> connection;  // taken once the lane token is known
   bool first = true;
   for (;;) {
-    if (!first && !readRequest(channel, reader, line, kMaxLaneRequestBytes)) return;
+    if (!first) {
+      channel.read_deadline(after(options_.idle));
+      if (!readRequest(channel, reader, line, kMaxLaneRequestBytes)) return;
+    }
     first = false;
     requests::LaneRequest request;
     if (!requests::check_lane(line, 0, 0, request).empty()) {
@@ -361,6 +434,14 @@ void ViewerServer::serveLane(net::Channel& channel, net::BufferedReader& reader,
       refuse(channel, "unauthorized");
       return;
     }
+    if (!connection) {
+      connection.emplace(connections_, 2 * options_.maxViewers);
+      if (!connection->taken()) {
+        refuse(channel, "busy");
+        return;
+      }
+      channel.settle();
+    }
     if (!grant) {
       if (!refuse(channel, "expired_frame")) return;
       continue;
@@ -381,13 +462,10 @@ void ViewerServer::serveLane(net::Channel& channel, net::BufferedReader& reader,
   }
 }
 
-void ViewerServer::serveLogin(net::Channel& channel, std::string line) {
-  std::string password;
-  const bool wellFormed = requests::check_login(line, password).empty();
-  OPENSSL_cleanse(line.data(), line.size());
-  const LoginGate::Verdict verdict =
-      wellFormed ? options_.login->check(password) : LoginGate::Verdict::bad_password;
-  OPENSSL_cleanse(password.data(), password.size());
+void ViewerServer::serveLogin(ServedConnection& channel,
+                              const std::optional<std::string>& password) {
+  const LoginGate::Verdict verdict = password ? options_.login->check(channel.peer(), *password)
+                                              : options_.login->refuse(channel.peer());
   if (verdict != LoginGate::Verdict::accepted) {
     refuse(channel, code(verdict));
     return;

@@ -2,6 +2,12 @@
 // `maxViewers` connections at a time, and answers each "live" request line with the next
 // frame message of that viewer's FrameWriter, built from the share's FrameSource.
 //
+// A connection takes a viewer's place only once its first request was valid and carried
+// the token (a lane's: a known lane token); until then it is pending, and the listener
+// caps pending connections per listener and per peer (tcp_listener.h). Every read has a
+// deadline: the first request must be whole within `firstRequest` of the handshake, each
+// later one within `idle` of the reply before it, however slowly its bytes come.
+//
 // Every request must keep the protocol's rules and carry the share's token (compared in
 // constant time); a request that breaks a rule gets {"ok":false,"error":"invalid_request"}
 // and a wrong token {"ok":false,"error":"unauthorized"}, and either ends the connection.
@@ -67,6 +73,8 @@ struct ViewerServerOptions {
   // With control: the first viewer whose input arrives controls until it leaves or sends
   // nothing for this long; the others' input is refused meanwhile.
   std::chrono::steady_clock::duration controlIdle = std::chrono::seconds(10);
+  std::chrono::milliseconds firstRequest{10000};
+  std::chrono::milliseconds idle{std::chrono::minutes(5)};
 };
 
 class ViewerServer {
@@ -105,11 +113,12 @@ class ViewerServer {
   };
   enum class Applied : std::uint8_t { applied, refused, busy };
 
-  void serve(net::Channel& channel, bool secure);
-  void serveFrames(net::Channel& channel, net::BufferedReader& reader, std::string line,
+  void serve(ServedConnection& channel, bool secure);
+  void serveFrames(ServedConnection& channel, net::BufferedReader& reader, std::string line,
                    bool secure);
-  void serveLane(net::Channel& channel, net::BufferedReader& reader, std::string line);
-  void serveLogin(net::Channel& channel, std::string line);
+  void serveLane(ServedConnection& channel, net::BufferedReader& reader, std::string line);
+  // A login: `password` is that of a well-formed login request, none for a malformed one.
+  void serveLogin(ServedConnection& channel, const std::optional<std::string>& password);
   // Replays the viewer's entries in order, stopping at the first one refused; busy while
   // another viewer controls.
   Applied replayAll(Lane& viewer, const nlohmann::json& entries, const ShareArea& area);

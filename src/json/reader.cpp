@@ -69,6 +69,15 @@ bool Reader::read(std::string_view text, Element& root, bool padded) {
          simdjson::SUCCESS;
 }
 
+void Reader::wipe() {
+  // The strings buffer is sized for the document's capacity as simdjson sizes it.
+  if (parser_.doc.string_buf) {
+    explicit_bzero(parser_.doc.string_buf.get(), 5 * parser_.doc.capacity() / 3 + kPadding);
+  }
+  explicit_bzero(exact_form_.data(), exact_form_.capacity());
+  release();
+}
+
 void Reader::release() {
   parser_ = simdjson::dom::parser{};
   std::string().swap(exact_form_);
@@ -120,6 +129,27 @@ std::optional<nlohmann::json> read_value(std::string_view text) {
   } catch (...) {
     return std::nullopt;
   }
+}
+
+std::optional<nlohmann::json> read_secret_value(std::string_view text) {
+  // Padded here, so the parser makes no padded copy of its own.
+  std::string padded;
+  padded.reserve(text.size() + kPadding);
+  padded.assign(text);
+  padded.append(kPadding, ' ');
+  std::optional<nlohmann::json> value;
+  Reader reader;
+  try {
+    Element root;
+    if (reader.read(std::string_view(padded.data(), text.size()), root, true)) {
+      value = to_value(root);
+    }
+  } catch (...) {
+    value.reset();
+  }
+  reader.wipe();
+  explicit_bzero(padded.data(), padded.size());
+  return value;
 }
 
 }  // namespace json

@@ -43,6 +43,9 @@ class Reader {
 
   // Releases the parse buffers (they grow back on the next read).
   void release();
+  // Overwrites the parse buffers' copies of the text and its strings with zeros, then
+  // releases them (the text held a secret).
+  void wipe();
 
  private:
   bool prepare(std::size_t max_depth, std::size_t size);  // sets the parser's depth limit
@@ -121,5 +124,8 @@ nlohmann::json to_value(Element e);
 
 // Reads one JSON text into an owned value with the same rules as Reader.
 std::optional<nlohmann::json> read_value(std::string_view text);
+// read_value for a text that holds a secret: no copy the reader makes of it outlives the
+// call unwiped. The value's own strings are the caller's to wipe.
+std::optional<nlohmann::json> read_secret_value(std::string_view text);
 
 }  // namespace json

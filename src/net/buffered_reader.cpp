@@ -15,6 +15,11 @@ namespace net {
 BufferedReader::BufferedReader(ByteSource& source, std::size_t capacity)
     : source_(source), buffer_(std::max<std::size_t>(capacity, 1)) {}
 
+void BufferedReader::wipe() {
+  explicit_bzero(buffer_.data(), buffer_.size());
+  begin_ = end_ = 0;
+}
+
 Result<std::size_t> BufferedReader::read_line(std::string& line, std::size_t limit) {
   const std::size_t start = line.size();
   std::size_t appended = 0;

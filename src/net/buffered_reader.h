@@ -26,6 +26,10 @@ class BufferedReader {
   // Bytes buffered but not yet consumed.
   std::size_t buffered() const { return end_ - begin_; }
 
+  // Overwrites the whole buffer with zeros and drops what it held (the bytes read were a
+  // secret).
+  void wipe();
+
  private:
   ByteSource& source_;
   std::vector<std::uint8_t> buffer_;

@@ -163,7 +163,7 @@ TEST(LanAccess, ThreeFormsOfHostAccess) {
 
   auto query = share.access(host::kAccessQuery);
   ASSERT_TRUE(query.ok());
-  EXPECT_EQ(query.value().address, "127.0.0.1");
+  EXPECT_EQ(query.value().address, target);
   EXPECT_NE(uri.value().find("#" + query.value().fingerprint + "."), std::string::npos);
   EXPECT_FALSE(query.value().password);
   EXPECT_EQ(query.value().remaining, 0);
@@ -174,7 +174,8 @@ TEST(LanAccess, ThreeFormsOfHostAccess) {
   ASSERT_TRUE(issued.value().password);
   EXPECT_EQ(issued.value().remaining, 600);
   const std::string pin = issued.value().fingerprint;
-  EXPECT_EQ(login(target, pin, *issued.value().password), q(uri.value()));
+  // The address shown is the one a peer types to log in.
+  EXPECT_EQ(login(issued.value().address, pin, *issued.value().password), q(uri.value()));
   auto viewer = viewerOf(q(uri.value()));
   EXPECT_EQ(viewFails(*viewer), std::nullopt);
   query = share.access(host::kAccessQuery);
@@ -184,7 +185,7 @@ TEST(LanAccess, ThreeFormsOfHostAccess) {
   // The reply: keys in order, the password only in the answer to an issue.
   const auto reply = nlohmann::json::parse(host::accessReply(query.value()));
   EXPECT_EQ(reply,
-            nlohmann::json::parse(R"({"address":"127.0.0.1","fingerprint":")" + pin +
+            nlohmann::json::parse(R"({"address":")" + target + R"(","fingerprint":")" + pin +
                                   R"(","fixed":false,"ok":true,"remaining":0,"viewers":1})"));
   EXPECT_TRUE(nlohmann::json::parse(host::accessReply(issued.value())).contains("password"));
 
@@ -230,6 +231,11 @@ TEST(LanAccess, TheSettingsPortOrAFreeOne) {
   auto uri = share.direct(host::TcpListener::kLoopback);
   ASSERT_TRUE(uri.ok()) << host::code(uri.error());
   EXPECT_EQ(portOf(uri.value()), port);
+  const auto issued = share.access(0);
+  ASSERT_TRUE(issued.ok());
+  EXPECT_EQ(issued.value().address, "127.0.0.1:" + std::to_string(port));
+  EXPECT_EQ(login(issued.value().address, issued.value().fingerprint, *issued.value().password),
+            q(uri.value()));
 
   // Taken by another program.
   share.stop();
@@ -246,6 +252,8 @@ TEST(LanAccess, TheSettingsPortOrAFreeOne) {
   const std::uint16_t chosen = portOf(uri.value());
   EXPECT_NE(chosen, port);
   EXPECT_EQ(host::loadShareSettings(host::libraryDataFolder()).value().port, chosen);
+  EXPECT_EQ(share.access(host::kAccessQuery).value().address,
+            "127.0.0.1:" + std::to_string(chosen));
 }
 
 }  // namespace

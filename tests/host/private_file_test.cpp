@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,41 @@ TEST(PrivateFile, RefusesSymbolicLinksAndSpecialFiles) {
   EXPECT_EQ(host::replacePrivateFile(temp.path() + "/linked", "real.json", "x").error(),
             host::FileError::unsafe);
   EXPECT_EQ(contentOf(folder + "/real.json"), "secret");
+}
+
+TEST(PrivateFile, AFileOthersCanReadIsMadePrivateBeforeItIsRead) {
+  hosttest::TempFolder temp;
+  ASSERT_TRUE(host::replacePrivateFile(temp.path(), "tls_key.pem", "key"));
+  const std::string key = temp.path() + "/tls_key.pem";
+  for (const mode_t loose : {0644u, 0640u, 0604u, 0666u}) {
+    ASSERT_EQ(::chmod(key.c_str(), loose), 0);
+    EXPECT_EQ(host::readPrivateFile(temp.path(), "tls_key.pem", 100).value(), "key") << loose;
+    EXPECT_EQ(modeOf(key), 0600u) << loose;
+  }
+}
+
+TEST(PrivateFile, TemporariesOfAKilledSaveAreSweptByTheNextSave) {
+  hosttest::TempFolder temp;
+  ASSERT_TRUE(host::replacePrivateFile(temp.path(), "s.json", "first"));
+  const auto plant = [&](const std::string& name, bool old) {
+    const std::string path = temp.path() + "/" + name;
+    std::ofstream(path) << "an older password hash";
+    if (old) {
+      const auto then = fs::file_time_type::clock::now() - std::chrono::hours(1);
+      fs::last_write_time(path, then);
+    }
+    return path;
+  };
+  const std::string left = plant(".s.json.0123456789abcdef", true);
+  const std::string running = plant(".s.json.fedcba9876543210", false);  // a save right now
+  const std::string other = plant(".t.json.0123456789abcdef", true);     // another file's
+  const std::string unlike = plant(".s.json.0123", true);                // not one of ours
+  ASSERT_TRUE(host::replacePrivateFile(temp.path(), "s.json", "second"));
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(unlike));
+  EXPECT_EQ(contentOf(temp.path() + "/s.json"), "second");
 }
 
 TEST(PrivateFile, DataFolderFollowsTheEnvironment) {
