@@ -256,4 +256,47 @@ TEST(LanAccess, TheSettingsPortOrAFreeOne) {
             "127.0.0.1:" + std::to_string(chosen));
 }
 
+TEST(LanAccess, ARestartedShareGetsItsPortBackAtOnce) {
+  DataHome home;
+  auto& share = host::LocalShare::instance();
+  const std::uint16_t port = freePort();
+  home.save({{"op", "save"}, {"port", port}, {"autoPort", false}});
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(share.start(std::make_unique<Stripes>(), false).ok());
+    auto uri = share.direct(host::TcpListener::kLoopback);
+    ASSERT_TRUE(uri.ok()) << host::code(uri.error());
+    EXPECT_EQ(portOf(uri.value()), port);
+    // A viewer that was served, then the share's end closes its connection first, which
+    // leaves that connection in TIME-WAIT on this side.
+    auto viewer = viewerOf(q(uri.value()));
+    EXPECT_EQ(viewFails(*viewer), std::nullopt);
+    share.stop();
+    viewer.reset();
+  }
+  // Still one live listener a port: a second one is refused.
+  ASSERT_TRUE(share.start(std::make_unique<Stripes>(), false).ok());
+  ASSERT_TRUE(share.direct(host::TcpListener::kLoopback).ok());
+  EXPECT_FALSE(
+      host::TcpListener::start([](host::TcpConnection&) {}, host::TcpListener::kLoopback, port));
+}
+
+TEST(LanAccess, OnlyThisPcsOwnUnicastAddresses) {
+  DataHome home;
+  auto& share = host::LocalShare::instance();
+  ASSERT_TRUE(share.start(std::make_unique<Stripes>(), false).ok());
+  const std::uint32_t kRefused[] = {
+      0x00000000,  // every interface
+      0xFFFFFFFF,  // broadcast
+      0xE0000001,  // multicast 224.0.0.1
+      0xEFFFFFFA,  // multicast 239.255.255.250
+      0x7F000002,  // loopback, but not 127.0.0.1
+      0xC0A8FEFF,  // 192.168.254.255: no address of this PC
+  };
+  for (const std::uint32_t ipv4 : kRefused) {
+    EXPECT_EQ(share.direct(ipv4).error(), host::ShareError::invalid_bind) << std::hex << ipv4;
+  }
+  EXPECT_TRUE(share.direct(host::TcpListener::kLoopback).ok());
+}
+
 }  // namespace
