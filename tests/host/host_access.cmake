@@ -22,3 +22,11 @@ add_dependencies(host_connection_limits_tests orvix_web)
 if(ORVIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_options(host_connection_limits_tests PRIVATE -fno-sanitize=function)
 endif()
+
+# No copy of a password outlives a login or a settings save: the heap is this test's own,
+# which the sanitizers' would replace.
+if(NOT ORVIX_SANITIZE)
+  orvix_test(host_plaintext_wipe_tests SOURCES plaintext_wipe_test.cpp
+    LIBS orvix_host_share orvix_host_login orvix_host_settings OpenSSL::Crypto
+         nlohmann_json::nlohmann_json)
+endif()
