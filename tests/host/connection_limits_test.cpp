@@ -14,6 +14,7 @@
 #include <openssl/ssl.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -86,6 +87,9 @@ bool endedWithin(int fd, std::chrono::milliseconds limit) {
     if (n <= 0) return n == 0 || (errno != EAGAIN && errno != EINTR);
   }
 }
+
+// A peer that closed after the handshake must not end this program on a write.
+const bool kPipesIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 // A raw TLS client on one socket, offering `protocols` (none: no ALPN) and, with `tls12`,
 // only TLS 1.2 with `suites`.
@@ -297,6 +301,7 @@ TEST(ConnectionLimits, TheAiListenerAndTheFileSenderAreCappedToo) {
 }
 
 TEST(ConnectionLimits, EachListenerServesOnlyItsOwnProtocolsAndAeadSuites) {
+  ASSERT_TRUE(kPipesIgnored);
   Share share;
   ASSERT_TRUE(share.server);
   Gray source;
