@@ -26,7 +26,8 @@
 // A secure server with a LoginGate also takes password logins: a connection whose first
 // request is {"op":"login","password":...} gets {"ok":true,"token":...} (the share's token,
 // for the viewer's invitation) or {"error":"bad_password"|"rate_limited","ok":false}, and
-// ends. Logins count against the connections, not the viewers.
+// ends. A login takes no viewer's place; it stays a pending connection, and the gate
+// limits guessing per peer address.
 //
 // stop() (or destruction) closes the listener and every connection at once, so no request
 // is answered afterwards. Thread-safe; each connection runs on a thread of its own and
