@@ -14,6 +14,7 @@ packages=(
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-xfixes0-dev libx11-dev
   libxcb-xkb-dev libxcb-composite0-dev x11-xkb-utils xvfb
   libatspi2.0-dev at-spi2-core libpulse-dev pulseaudio dbus fonts-roboto fonts-noto-cjk
+  emscripten
 )
 
 # Node.js and npm for the MCP SDK end-to-end test; a Node already on PATH (a newer one from
@@ -34,3 +35,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
   "${sudo[@]}" apt-get update -q
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The WebAssembly frame decoder's sources that Debian ships compiled only (through npm).
+bash "$(dirname "$0")/web_sources.sh"

@@ -256,8 +256,9 @@ digest::Digest Decoder::blake3_of(const std::vector<std::uint8_t>& next, bool fu
   std::vector<digest::Blake3Tree::Range> changed;
   changed.reserve(damage_.size());
   for (const DamageRect& r : damage_) {
-    const std::size_t begin = (r.y * width + r.x) * 3;
-    changed.push_back({begin, begin + r.width * 3, r.height, width * 3});
+    const auto begin = static_cast<std::size_t>((r.y * width + r.x) * 3);
+    changed.push_back({begin, begin + static_cast<std::size_t>(r.width * 3),
+                       static_cast<std::size_t>(r.height), static_cast<std::size_t>(width * 3)});
   }
   return tree_.changed(next, changed);
 }

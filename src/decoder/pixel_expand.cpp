@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include "cpu/cpu_features.h"
+#endif
 
 namespace decoder {
 
+#if defined(__x86_64__)
 namespace {
 
 // Converts `groups` groups of four pixels; each 16-byte load stays inside the source
@@ -24,6 +27,7 @@ __attribute__((target("ssse3"))) void expand_groups(const std::uint8_t* src, std
 }
 
 }  // namespace
+#endif
 
 void expand_pixels_scalar(const std::uint8_t* src, std::uint8_t* dst, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) std::memcpy(dst + i * 4, src + i * 3, 3);
@@ -32,11 +36,15 @@ void expand_pixels_scalar(const std::uint8_t* src, std::uint8_t* dst, std::size_
 void expand_pixels(const std::uint8_t* src, std::uint8_t* dst, std::size_t n) {
   const std::size_t bytes = n * 3;
   std::size_t done = 0;
+#if defined(__x86_64__)
   if (bytes > 15 && cpu::features().ssse3) {
     const std::size_t groups = (bytes - 4) / 12;
     expand_groups(src, dst, groups);
     done = groups * 4;
   }
+#else
+  (void)bytes;  // other processors (WebAssembly) take the scalar loop
+#endif
   expand_pixels_scalar(src + done * 3, dst + done * 4, n - done);
 }
 

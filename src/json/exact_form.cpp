@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "json/float_text.h"
 #include "json/grammar.h"
 #include "json/reader.h"
 
@@ -26,8 +27,7 @@ bool at_most(std::string_view digits, std::string_view limit) {
 // finite double (or to zero when they are too small), keeping the sign.
 double nearest_double(const NumberText& n) {
   double value = 0;
-  if (std::from_chars(n.whole.data(), n.whole.data() + n.whole.size(), value).ec == std::errc())
-    return value;
+  if (detail::parse_double(n.whole, value)) return value;
   // Out of range: the decimal magnitude tells overflow from underflow. It is far from zero
   // whenever from_chars gives up, so a saturated exponent still has the right sign.
   std::int64_t exponent = 0;
@@ -51,9 +51,8 @@ double nearest_double(const NumberText& n) {
 void append_double(double value, std::string& out) {
   std::array<char, 32> buffer{};
   // Exponent form always, so simdjson reads it as a double and never as an integer.
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::scientific);
-  out.append(buffer.data(), result.ptr);
+  out.append(buffer.data(),
+             detail::format_double(buffer.data(), buffer.data() + buffer.size(), value, true));
 }
 
 // Walks a text left to right; containers are tracked on a fixed stack of kMaxDepth.

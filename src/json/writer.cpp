@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "json/float_text.h"
 
 namespace json {
 namespace {
@@ -70,8 +73,13 @@ template <typename Number>
 void append_number(Number value, std::string& out) {
   std::array<char, 32> buffer{};
   // Without a format: the shortest form that reads back to the same value ("-0" for -0.0).
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  out.append(buffer.data(), result.ptr);
+  if constexpr (std::is_floating_point_v<Number>) {
+    out.append(buffer.data(),
+               detail::format_double(buffer.data(), buffer.data() + buffer.size(), value, false));
+  } else {
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    out.append(buffer.data(), result.ptr);
+  }
 }
 
 }  // namespace
