@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QMenu>
-#include <QScreen>
 
 #include "shell/shell_state.h"
 
@@ -89,17 +88,25 @@ void MainWindow::switchFullscreen(bool on) {
     case FullscreenSwitch::Step::none:
       return;
     case FullscreenSwitch::Step::enter:
+      // The window manager covers the whole monitor, panels too, and keeps the placement
+      // to come back to; a geometry set here would end full screen again and lose it.
       showFullScreen();
-      if (QScreen* s = screen()) setGeometry(s->geometry());  // the whole screen, panels too
       return;
     case FullscreenSwitch::Step::leave_normal:
-      showNormal();
+      leaveFullscreen(Qt::WindowNoState);
       return;
     case FullscreenSwitch::Step::leave_maximized:
-      showNormal();
-      showMaximized();
+      leaveFullscreen(Qt::WindowMaximized);
       return;
   }
+}
+
+// One change of state, so the window manager goes straight back to the normal geometry
+// or to maximised. A window hidden into the tray or minimised stays so: leaving full
+// screen never shows it.
+void MainWindow::leaveFullscreen(Qt::WindowState placement) {
+  const Qt::WindowStates kept = windowState() & Qt::WindowMinimized;
+  setWindowState(kept | placement);
 }
 
 void MainWindow::switchRemoteKeyboard(bool on) {

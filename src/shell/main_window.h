@@ -42,6 +42,7 @@ class MainWindow : public QWidget {
 
  private:
   void switchFullscreen(bool on);
+  void leaveFullscreen(Qt::WindowState placement);
   void switchRemoteKeyboard(bool on);
   void fitView();
 

@@ -149,6 +149,7 @@ void Desktop::showHome() {
                      state_->selectedKey(), state_->connections().hosts()});
     return;
   }
+  setFocusProxy(nullptr);
   releaseBorrowed();
   retire(page_);
   viewer_ = nullptr;
@@ -269,10 +270,12 @@ void Desktop::showViewing() {
   releaseBorrowed();
   if (builtViewing_ && page_ != nullptr && viewer_) {
     retire(bar_);
+    bar_ = nullptr;
     if (!builtFullscreen_) {
       bar_ = buildBar();
       static_cast<QVBoxLayout*>(page_->layout())->insertWidget(0, bar_);
     }
+    viewer_->followFullscreen();
     return;
   }
   retire(page_);
@@ -298,6 +301,8 @@ void Desktop::showViewing() {
   viewer_->setLogo(new OrvixLogo(36));
   connect(viewer_, &viewer::OrvixViewer::aboutRequested, this, [this] { showOrvixAbout(this); });
   column->addWidget(viewer_, 1);
+  // The program gives this root the keyboard focus: while viewing it belongs to the viewer.
+  setFocusProxy(viewer_);
   layout()->addWidget(page_);
   screenStatePtr->start();
   notice_->raise();

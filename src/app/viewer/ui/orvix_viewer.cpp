@@ -26,6 +26,7 @@ OrvixViewer::OrvixViewer(std::unique_ptr<detail::OrvixViewerState> state, Deskto
   column->addWidget(image_, 1);
   column->addWidget(footer_);
   setFocusProxy(image_);
+  fullscreen_ = desktop_.fullscreen();
 
   connect(state_.get(), &detail::OrvixViewerState::changed, this, &OrvixViewer::rebuild);
   connect(state_.get(), &detail::OrvixViewerState::focusRequested, image_,
@@ -92,35 +93,40 @@ void OrvixViewer::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
-void OrvixViewer::followWindowState() {
-  const bool now = window()->windowState().testFlag(Qt::WindowFullScreen);
+void OrvixViewer::followFullscreen() {
+  const bool now = desktop_.fullscreen();
   if (now == fullscreen_) return;
   fullscreen_ = now;
   rebuild();
+  takeFocus();
 }
 
-void OrvixViewer::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange) followWindowState();
+void OrvixViewer::takeFocus() {
+  if (isVisible()) image_->setFocus(Qt::OtherFocusReason);
 }
 
 bool OrvixViewer::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange) followWindowState();
+  // Also the state changes of full screen: the window manager may move the focus then.
+  if (watched == watchedWindow_ &&
+      (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowStateChange)) {
+    takeFocus();
+  }
   return QWidget::eventFilter(watched, event);
 }
 
 void OrvixViewer::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // Inside another window the state changes reach that window, not this widget.
+  // Activation reaches the window this screen is in, not this widget.
   QWidget* top = window();
   if (top != watchedWindow_) {
     if (watchedWindow_ != nullptr && watchedWindow_ != this)
       watchedWindow_->removeEventFilter(this);
     watchedWindow_ = top;
-    if (top != this) top->installEventFilter(this);
+    top->installEventFilter(this);
   }
-  followWindowState();
+  followFullscreen();
   rebuild();
+  takeFocus();
 }
 
 void OrvixViewer::resizeEvent(QResizeEvent* event) {

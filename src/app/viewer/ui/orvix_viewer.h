@@ -4,9 +4,12 @@
 // when the widget goes) and handles the screen's shortcuts (F1-F3 zoom, F11 full screen
 // when the desktop program offers it) for keys the input queue left unhandled.
 //
-// Full screen follows the real window state, not a flag of our own: a window manager can
-// leave full screen by itself. The remote-keyboard mode goes to the desktop program on
-// every rebuild; the application state goes to the state's lifecycle input.
+// Full screen follows the desktop calls' full-screen flag, the one the root screen follows
+// too; whoever owns that flag calls followFullscreen() after it changes. The image area
+// takes the keyboard focus whenever the screen is shown, its window becomes active or full
+// screen changes, so the shortcuts and the keys for the remote side work without a click.
+// The remote-keyboard mode goes to the desktop program on every rebuild; the application
+// state goes to the state's lifecycle input.
 //
 // `desktop` must be the calls the state was made with and outlive the widget. The caller
 // starts the state. UI thread only.
@@ -38,8 +41,11 @@ class OrvixViewer : public QWidget {
   ~OrvixViewer() override;
 
   detail::OrvixViewerState& state() { return *state_; }
-  // The window this screen is in is in full screen.
+  // The screen is laid out for full screen (only the image area).
   bool fullscreen() const { return fullscreen_; }
+  // Takes the desktop calls' full-screen flag: on a change, the layout follows and the
+  // image area takes the keyboard focus.
+  void followFullscreen();
   QWidget* imageArea() const;
   QWidget* topBar() const;
   QWidget* footer() const;
@@ -53,21 +59,20 @@ class OrvixViewer : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuild();
-  void followWindowState();
+  void takeFocus();
 
   std::unique_ptr<detail::OrvixViewerState> state_;
   DesktopCalls& desktop_;
   ViewerTopBar* bar_ = nullptr;
   ImageArea* image_ = nullptr;
   ViewerFooter* footer_ = nullptr;
-  QPointer<QWidget> watchedWindow_;  // the window whose state changes we follow
+  QPointer<QWidget> watchedWindow_;  // the window whose activation gives the focus back
   bool fullscreen_ = false;
 };
 

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "app/home/local_data.h"
+#include "app/home/shell_native.h"
 #include "app/home/ui/desktop.h"
 #include "app/home/ui/main_app.h"
 #include "app/net/endpoint.h"
@@ -263,7 +264,7 @@ TEST_F(DesktopLook, TheCopyButtonShowsACopyIconNotTheClipboardMenus) {
 TEST_F(DesktopLook, TheNoticeFloatsAtItsMarginsOverTheScreen) {
   for (const bool full : {false, true}) {
     SCOPED_TRACE(full ? "full screen" : "windowed");
-    root_->setWindowState(full ? Qt::WindowFullScreen : Qt::WindowNoState);
+    if (home::fullscreen() != full) home::toggleFullscreen();
     ASSERT_TRUE(spinUntil([&] { return screen().fullscreen() == full; }));
     state().notice(QStringLiteral("已发送至远端剪贴板"));
     QLabel* notice = screen().findChild<QLabel*>(QStringLiteral("viewerNotice"));
@@ -281,7 +282,7 @@ TEST_F(DesktopLook, TheNoticeFloatsAtItsMarginsOverTheScreen) {
     EXPECT_EQ(got[1], 12);
     EXPECT_EQ(got[2], 54);
   }
-  root_->setWindowState(Qt::WindowNoState);
+  if (home::fullscreen()) home::toggleFullscreen();
 }
 
 // The transfer dialog in the same palette: the send button, inert until a file is chosen,

@@ -2,9 +2,10 @@
 // and TLS its image area shows the host's picture pixel for pixel at 1:1; over TLS a click
 // and a key press reach the host as input entries at the mapped remote pixel (plain TCP
 // is view only); the footer and
-// the bar choose their items by width; full screen follows the window's real state.
+// the bar choose their items by width; full screen follows the desktop program's flag.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -303,34 +304,58 @@ TEST_F(ViewerWidgetLive, ARightClickIsARemoteRightClickInEveryModeAndNeverAMenu)
 class FullscreenCalls final : public viewer::DesktopCalls {
  public:
   bool canFullscreen() const override { return true; }
-  void toggleFullscreen() override { ++toggles; }
+  bool fullscreen() const override { return on; }
+  void toggleFullscreen() override {
+    ++toggles;
+    on = !on;
+  }
+  bool on = false;
   int toggles = 0;
 };
 
-TEST(ViewerWidget, FullScreenFollowsTheWindowStateAndF11AsksTheDesktopProgram) {
+TEST(ViewerWidget, FullScreenFollowsTheDesktopFlagAndKeepsTheKeyboardFocus) {
   FullscreenCalls calls;
   QWidget window;
   auto* screen = new OrvixViewer(
       std::make_unique<OrvixViewerState>(viewer::qtClock(), viewer::orvixSessions(),
                                          viewer::detail::ViewerHooks{.desktop = &calls}),
       calls, &window);
+  auto* elsewhere = new QToolButton(&window);  // a control of the window outside the screen
+  elsewhere->setFocusPolicy(Qt::StrongFocus);
   window.resize(900, 500);
   window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   EXPECT_FALSE(screen->fullscreen());
   EXPECT_TRUE(screen->topBar()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), screen->imageArea()) << "focused once shown";
 
-  // The window goes full screen without the desktop program asking (a window manager).
+  // The window's own state is not the screen's: only the flag lays it out.
   window.setWindowState(Qt::WindowFullScreen);
-  EXPECT_TRUE(screen->fullscreen());
-  EXPECT_FALSE(screen->topBar()->isVisible());
-  EXPECT_FALSE(screen->footer()->isVisible());
-  EXPECT_TRUE(screen->imageArea()->isVisible());
-  window.setWindowState(Qt::WindowNoState);
   EXPECT_FALSE(screen->fullscreen());
   EXPECT_TRUE(screen->footer()->isVisible());
+  window.setWindowState(Qt::WindowNoState);
 
-  QTest::keyClick(screen->imageArea(), Qt::Key_F11);
-  EXPECT_EQ(calls.toggles, 1);
+  // F11 from wherever the focus is in the screen asks the desktop program; the flag's
+  // change lays the screen out and gives the image area the focus back, each way.
+  for (const bool on : {true, false}) {
+    elsewhere->setFocus();
+    QTest::keyClick(screen->topBar(), Qt::Key_F11);
+    EXPECT_EQ(calls.on, on);
+    screen->followFullscreen();
+    EXPECT_EQ(screen->fullscreen(), on);
+    EXPECT_EQ(screen->topBar()->isVisible(), !on);
+    EXPECT_EQ(screen->footer()->isVisible(), !on);
+    EXPECT_TRUE(screen->imageArea()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), screen->imageArea());
+  }
+  EXPECT_EQ(calls.toggles, 2);
+
+  // Focus that went elsewhere comes back when the window is activated again.
+  elsewhere->setFocus();
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(&window, &activate);
+  EXPECT_EQ(QApplication::focusWidget(), screen->imageArea());
 }
 
 }  // namespace
