@@ -52,10 +52,17 @@ class XvfbServer {
     close(pipe_fds[0]);
     if (got > 0) display_ = ":" + std::string(text, got);
   }
+  // Asked to end again every half second: a request that arrives just before the server
+  // goes to sleep may wait for its next timer, minutes away. Killed after ten seconds.
   ~XvfbServer() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
     int status = 0;
+    for (int i = 0; i < 200; ++i) {
+      if (i % 10 == 0) kill(pid_, SIGTERM);
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return;
+      usleep(50'000);
+    }
+    kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
   }
   XvfbServer(const XvfbServer&) = delete;

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QWindow>
 #include <QtGlobal>
 
 #include <chrono>
@@ -22,6 +23,12 @@
 
 extern "C" {
 std::int32_t orvix_fullscreen(std::int32_t);
+
+// Under the leak checker: libdbus, which Qt's X11 platform opens, keeps an allocation of a
+// closed bus connection until the process ends.
+__attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
 }
 
 namespace shell {
@@ -97,7 +104,8 @@ TEST(TrayFullscreen, LeftWhileHiddenItComesBackAtItsPlacement) {
     Program program(std::move(options));
     ASSERT_EQ(program.start(), kExitOk);
     MainWindow& window = *program.mainWindow();
-    ASSERT_TRUE(waitUntil([&] { return window.isVisible() && window.isActiveWindow(); }, 20000));
+    ASSERT_TRUE(
+        waitUntil([&] { return window.isVisible() && window.windowHandle()->isExposed(); }, 20000));
     if (maximised) {
       window.showMaximized();
       ASSERT_TRUE(waitUntil([&] { return window.isMaximized(); }, 20000));
