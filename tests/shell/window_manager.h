@@ -149,6 +149,11 @@ inline void maximize(xcb_connection_t* c, xcb_window_t window) {
       {1, atom(c, "_NET_WM_STATE_MAXIMIZED_VERT"), atom(c, "_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
 }
 
+// The window manager ends the window's full screen by itself (a binding of its own).
+inline void endFullscreen(xcb_connection_t* c, xcb_window_t window) {
+  askWindowManager(c, window, "_NET_WM_STATE", {0, atom(c, "_NET_WM_STATE_FULLSCREEN"), 0, 2, 0});
+}
+
 // The user closes the window (its close button).
 inline void closeWindow(xcb_connection_t* c, xcb_window_t window) {
   askWindowManager(c, window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2, 0, 0, 0});

@@ -2,9 +2,10 @@
 // program folder under a private Xvfb with openbox, viewing a synthetic sharing PC
 // (ORVIX_URL), driven only by keys and window-manager requests through XTEST and client
 // messages, as a user would. Full screen comes back to the exact placement it left (normal
-// geometry or maximised) with the viewer's bar and footer; closing the window in full
-// screen leaves a windowed home page; the viewer's shortcuts and the keys for the remote
-// side work without a click, right after the first frame and after entering full screen.
+// geometry or maximised) with the viewer's bar and footer, also when the window manager
+// ends it; closing the window in full screen leaves a windowed home page; the viewer's shortcuts
+// and the keys for the remote side work without a click, right after the first frame and after
+// entering full screen.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -229,6 +230,17 @@ TEST_F(WindowState, NormalToFullScreenAndBackKeepsTheGeometryAndTheViewersBars) 
     // The viewer as it was: the same picture box between its bar and its footer.
     EXPECT_TRUE(waitFor([&] { return picture() == windowed && barsShown(*before); }));
   }
+
+  // The window manager ends full screen by itself: the viewer follows, and the next F11
+  // enters full screen again.
+  ASSERT_TRUE(toggleAndWait(true));
+  shelltest::endFullscreen(c_, before->id);
+  EXPECT_TRUE(waitFor([&] {
+    const std::optional<ManagedWindow> w = window();
+    return w && !w->fullscreen && samePlacement(*w, *before);
+  }));
+  EXPECT_TRUE(waitFor([&] { return picture() == windowed && barsShown(*before); }));
+  EXPECT_TRUE(toggleAndWait(true)) << "one F11 did not enter full screen again";
 }
 
 TEST_F(WindowState, MaximisedToFullScreenAndBackIsMaximisedAgain) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
 
 #include "app/home/shell_native.h"
 #include "app/home/ui/app_sharing.h"
@@ -33,7 +34,10 @@ Desktop::Desktop(const SharePartFactory& sharing, QWidget* parent)
       widgets_(sharing_->widgets()),
       state_(std::make_unique<DesktopState>(*this, share_, Connections::local())),
       notice_(new QLabel(this)),
-      noticeTimer_(new QTimer(this)) {
+      noticeTimer_(new QTimer(this)),
+      fullscreenCheck_(new QTimer(this)) {
+  fullscreenCheck_->setSingleShot(true);
+  connect(fullscreenCheck_, &QTimer::timeout, this, &Desktop::checkFullscreenLeft);
   // Every style sheet here names the widget it is for: a bare one would reach every
   // widget inside, the viewer's layers included.
   notice_->setObjectName(QStringLiteral("desktopNotice"));
@@ -101,10 +105,33 @@ void Desktop::openLogin(const QString& target, std::function<void(std::optional<
 
 void Desktop::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (window() != watchedWindow_) {
+    if (watchedWindow_ != nullptr) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window();
+    watchedWindow_->installEventFilter(this);
+  }
   if (shownOnce_) return;
   shownOnce_ = true;
   // After the first frame has been drawn.
   QTimer::singleShot(0, this, [this] { state_->firstFrameDrawn(); });
+}
+
+bool Desktop::eventFilter(QObject* watched, QEvent* event) {
+  // Out of full screen while the flag is on: not by us, who turn the flag off first. It
+  // may be a step of the window manager's own on the way in (from maximised it ends that
+  // state before it enters full screen): only a window still out after a while counts.
+  if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange && fullscreen() &&
+      static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowFullScreen)) {
+    fullscreenCheck_->start(kFullscreenSettleMs);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Desktop::checkFullscreenLeft() {
+  if (watchedWindow_ == nullptr || !fullscreen()) return;
+  const Qt::WindowStates now = watchedWindow_->windowState();
+  if (now.testFlag(Qt::WindowFullScreen) || now.testFlag(Qt::WindowMinimized)) return;
+  toggleFullscreen();
 }
 
 void Desktop::resizeEvent(QResizeEvent* event) {

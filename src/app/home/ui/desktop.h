@@ -3,6 +3,11 @@
 // and gone in full screen, above a new OrvixViewer for each connection). It shows the
 // state's notices at the bottom of the window and opens the login dialog for it.
 //
+// Full screen is the one application flag (shell_native) that the frame and the viewer
+// follow; when the window manager ends the window's full screen by itself (and it stays
+// ended for kFullscreenSettleMs), the screen turns the flag off, so the program, the frame
+// and the viewer agree again.
+//
 // The sharing side (its state, its widgets) is a SharePart that the screen makes and owns;
 // the widgets it hands over stay its own: the page borrows them while it shows them.
 // UI thread only.
@@ -58,6 +63,9 @@ class Desktop : public QWidget, public DesktopUi {
  public:
   static constexpr int kCompactBar = 530;
   static constexpr int kNoticeMs = 4000;
+  // How long a window out of full screen while the flag is on must stay so before the
+  // flag follows it.
+  static constexpr int kFullscreenSettleMs = 1000;
 
   explicit Desktop(const SharePartFactory& sharing, QWidget* parent = nullptr);
   ~Desktop() override;
@@ -75,6 +83,7 @@ class Desktop : public QWidget, public DesktopUi {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -82,6 +91,7 @@ class Desktop : public QWidget, public DesktopUi {
   void showHome();
   void showViewing();
   void placeNotice();
+  void checkFullscreenLeft();
   QWidget* buildBar();
   QWidget* buildHostPanel();
   // Takes the sharing side's widgets back out of the pages before a page goes.
@@ -98,8 +108,10 @@ class Desktop : public QWidget, public DesktopUi {
   QPointer<ConnectionHome> home_;
   QPointer<viewer::OrvixViewer> viewer_;
   QPointer<QWidget> bar_;
+  QPointer<QWidget> watchedWindow_;  // the window whose leaving full screen we follow
   QLabel* notice_;
   QTimer* noticeTimer_;
+  QTimer* fullscreenCheck_;  // a window out of full screen while the flag is on
   bool shownOnce_ = false;
   bool builtViewing_ = false;
   bool builtCompact_ = false;

@@ -1,7 +1,8 @@
 // The root screen in full screen, offscreen, in a program that exports the desktop
 // program's entries (fake_exports.cpp): the viewing frame and the viewer follow the one
-// full-screen flag, each leave shows every bar again, leaving the viewer leaves full
-// screen first, and the viewer holds the keyboard focus from the moment it opens.
+// full-screen flag, each leave shows every bar again, the flag follows a window that
+// leaves full screen by itself, leaving the viewer leaves full screen first, and the viewer holds
+// the keyboard focus from the moment it opens.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -66,12 +67,26 @@ TEST(RootFullscreen, ViewerAndFrameFollowOneFlagAndTheViewerKeepsTheFocus) {
     EXPECT_EQ(QApplication::focusWidget(), screen->imageArea());
   }
 
+  // The window leaves full screen without being asked (its window manager): the flag
+  // follows, and the program is told once.
+  // A step out and back in, as a window manager takes on the way in, changes nothing.
+  home::toggleFullscreen();
+  root->setWindowState(Qt::WindowFullScreen);
+  root->setWindowState(Qt::WindowNoState);
+  root->setWindowState(Qt::WindowFullScreen);
+  QTest::qWait(2 * home::Desktop::kFullscreenSettleMs);
+  EXPECT_TRUE(home::fullscreen());
+  root->setWindowState(Qt::WindowNoState);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !home::fullscreen(); }));
+  EXPECT_FALSE(screen->fullscreen());
+  EXPECT_TRUE(screen->footer()->isVisible());
+
   // Leaving the viewer in full screen leaves full screen first.
   home::toggleFullscreen();
   root->state().disconnectView();
   EXPECT_FALSE(home::fullscreen());
   EXPECT_TRUE(root->homePage());
-  EXPECT_EQ(calls.fullscreen, (std::vector<std::int32_t>{1, 0, 1, 0, 1, 0}));
+  EXPECT_EQ(calls.fullscreen, (std::vector<std::int32_t>{1, 0, 1, 0, 1, 0, 1, 0}));
   root.reset();
   home::resetShellForTests();
 }
