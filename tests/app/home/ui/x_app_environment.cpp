@@ -10,6 +10,12 @@
 
 #include "host/xvfb_server.h"
 
+// Under the leak checker: libdbus, which Qt's X11 platform opens, keeps an allocation of a
+// closed bus connection until the process ends.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 class XApplication : public testing::Environment {
