@@ -4,14 +4,22 @@
 #include <sys/shm.h>
 #include <xcb/shm.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+
+#include "host/bgrx_pixels.h"
 
 namespace host::x11 {
 
 namespace {
 
-// Requests stay below the server's maximum request length for GetImage replies.
-constexpr std::uint32_t kPlainBandBytes = 4u << 20;
+// Said once a process: every capture after it costs a copy through the socket.
+void sayNoSharedMemory(const char* why) {
+  static std::atomic<bool> said{false};
+  if (said.exchange(true)) return;
+  std::fprintf(stderr, "orvix host: screen capture without shared memory (%s)\n", why);
+}
 
 bool trueColour32(Display& display) {
   const xcb_setup_t* setup = xcb_get_setup(display.connection());
@@ -40,22 +48,16 @@ bool inside(const Display& display, const Area& area) {
 
 }  // namespace
 
-void bgrxToRgb(const std::uint8_t* bgrx, std::size_t pixels, std::uint8_t* rgb) {
-  for (std::size_t i = 0; i < pixels; ++i) {
-    rgb[3 * i] = bgrx[4 * i + 2];
-    rgb[3 * i + 1] = bgrx[4 * i + 1];
-    rgb[3 * i + 2] = bgrx[4 * i];
-  }
-}
-
 Result<std::unique_ptr<Capture>> Capture::make(Display& display, bool useShm) {
   if (!trueColour32(display)) return X11Error::unsupported_visual;
   std::unique_ptr<Capture> capture(new Capture(display));
   if (useShm) {
     const xcb_query_extension_reply_t* shm =
         xcb_get_extension_data(display.connection(), &xcb_shm_id);
-    if (shm != nullptr && shm->present) {
-      capture->attachShm(std::size_t{display.width()} * display.height() * 4);
+    if (shm == nullptr || !shm->present) {
+      sayNoSharedMemory("the X server has no MIT-SHM");
+    } else if (!capture->attachShm(std::size_t{display.width()} * display.height() * 4)) {
+      sayNoSharedMemory("the segment could not be attached");
     }
   }
   return capture;
@@ -66,7 +68,8 @@ Capture::~Capture() { detachShm(); }
 bool Capture::attachShm(std::size_t bytes) {
   const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return false;
-  void* memory = shmat(id, nullptr, SHM_RDONLY);
+  // Writable on both sides: the server writes each picture into it.
+  void* memory = shmat(id, nullptr, 0);
   if (memory == reinterpret_cast<void*>(-1)) {
     shmctl(id, IPC_RMID, nullptr);
     return false;
@@ -74,7 +77,7 @@ bool Capture::attachShm(std::size_t bytes) {
   xcb_connection_t* c = display_.connection();
   const xcb_shm_seg_t segment = xcb_generate_id(c);
   ReplyPtr<xcb_generic_error_t> error(
-      xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), 1)));
+      xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), 0)));
   // Marked for removal now: it goes away once both sides have detached.
   shmctl(id, IPC_RMID, nullptr);
   if (error) {
@@ -112,17 +115,32 @@ Status Capture::grabWindow(xcb_window_t window, const Area& area, std::vector<st
 
 Status Capture::grabFrom(xcb_drawable_t drawable, const Area& area,
                          std::vector<std::uint8_t>& rgb) {
+  auto raw = rawFrom(drawable, area);
+  if (!raw) return raw.error();
   rgb.resize(std::size_t{area.width} * area.height * 3);
-  if (segment_ != 0 && std::size_t{area.width} * area.height * 4 <= capacity_) {
-    if (grabShm(drawable, area, rgb)) return {};
-    // The root's picture failing means the server refused the segment: plain requests
-    // from now on. A window's may fail for the window alone.
-    if (drawable == display_.root()) detachShm();
-  }
-  return grabPlain(drawable, area, rgb);
+  bgrxToRgb(raw.value(), std::size_t{area.width} * area.height, rgb.data());
+  return {};
 }
 
-Status Capture::grabShm(xcb_drawable_t drawable, const Area& area, std::vector<std::uint8_t>& rgb) {
+Result<const std::uint8_t*> Capture::grabRaw(const Area& area) {
+  if (!inside(display_, area)) return X11Error::outside_screen;
+  return rawFrom(display_.root(), area);
+}
+
+Result<const std::uint8_t*> Capture::rawFrom(xcb_drawable_t drawable, const Area& area) {
+  if (segment_ != 0 && std::size_t{area.width} * area.height * 4 <= capacity_) {
+    if (grabShm(drawable, area)) return static_cast<const std::uint8_t*>(memory_);
+    // The root's picture failing means the server refused the segment: plain requests
+    // from now on. A window's may fail for the window alone.
+    if (drawable == display_.root()) {
+      detachShm();
+      sayNoSharedMemory("the X server refused the segment");
+    }
+  }
+  return grabPlain(drawable, area);
+}
+
+bool Capture::grabShm(xcb_drawable_t drawable, const Area& area) {
   xcb_connection_t* c = display_.connection();
   const auto cookie = xcb_shm_get_image(
       c, drawable, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
@@ -130,32 +148,24 @@ Status Capture::grabShm(xcb_drawable_t drawable, const Area& area, std::vector<s
       XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);
   ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
   // 32-bit pixels only (a window may have a visual of its own).
-  if (!reply || (reply->depth != 24 && reply->depth != 32)) return X11Error::request_failed;
-  bgrxToRgb(static_cast<const std::uint8_t*>(memory_), std::size_t{area.width} * area.height,
-            rgb.data());
-  return {};
+  return reply && (reply->depth == 24 || reply->depth == 32);
 }
 
-Status Capture::grabPlain(xcb_drawable_t drawable, const Area& area,
-                          std::vector<std::uint8_t>& rgb) {
+Result<const std::uint8_t*> Capture::grabPlain(xcb_drawable_t drawable, const Area& area) {
+  // One request for the whole area: the server answers it at one moment (an area read in
+  // bands could show a drawing half done).
   xcb_connection_t* c = display_.connection();
-  const std::uint32_t rowsPerBand = std::max<std::uint32_t>(1, kPlainBandBytes / (area.width * 4));
-  for (std::uint32_t row = 0; row < area.height; row += rowsPerBand) {
-    const std::uint32_t rows = std::min(rowsPerBand, area.height - row);
-    const auto cookie = xcb_get_image(
-        c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x),
-        static_cast<std::int16_t>(area.y + static_cast<std::int32_t>(row)),
-        static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(rows), ~0u);
-    ReplyPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(c, cookie, nullptr));
-    if (!reply || (reply->depth != 24 && reply->depth != 32)) return X11Error::request_failed;
-    const std::size_t pixels = std::size_t{area.width} * rows;
-    if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < pixels * 4) {
-      return X11Error::request_failed;
-    }
-    bgrxToRgb(xcb_get_image_data(reply.get()), pixels,
-              rgb.data() + std::size_t{row} * area.width * 3);
+  const auto cookie =
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x),
+                    static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
+                    static_cast<std::uint16_t>(area.height), ~0u);
+  plain_.reset(xcb_get_image_reply(c, cookie, nullptr));
+  if (!plain_ || (plain_->depth != 24 && plain_->depth != 32)) return X11Error::request_failed;
+  const std::size_t bytes = std::size_t{area.width} * area.height * 4;
+  if (static_cast<std::size_t>(xcb_get_image_data_length(plain_.get())) < bytes) {
+    return X11Error::request_failed;
   }
-  return {};
+  return static_cast<const std::uint8_t*>(xcb_get_image_data(plain_.get()));
 }
 
 }  // namespace host::x11

@@ -2,8 +2,10 @@
 // a pixel, top row first), the canvas format of the frame encoder.
 //
 // A Capture reads through a MIT-SHM segment when the server offers one (one copy, no
-// socket traffic), else with plain GetImage requests. It owns its segment and detaches it
-// when destroyed; it must not outlive its Display. One thread at a time.
+// socket traffic), else with plain GetImage requests; either way one area is one request,
+// so a picture is the screen at one moment, never parts of two. When shared memory cannot
+// be had the process's log (standard error) says so once. It owns its segment and
+// detaches it when destroyed; it must not outlive its Display. One thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,10 @@ class Capture {
   // server refuses the area.
   Status grabWindow(xcb_window_t window, const Area& area, std::vector<std::uint8_t>& rgb);
 
+  // The pixels of `area` as the server holds them (4 bytes a pixel: blue, green, red,
+  // unused; rows packed), valid until the next call. outside_screen as for grab.
+  Result<const std::uint8_t*> grabRaw(const Area& area);
+
   bool sharedMemory() const { return segment_ != 0; }
 
  private:
@@ -45,17 +51,15 @@ class Capture {
   bool attachShm(std::size_t bytes);
   void detachShm();
   Status grabFrom(xcb_drawable_t drawable, const Area& area, std::vector<std::uint8_t>& rgb);
-  Status grabShm(xcb_drawable_t drawable, const Area& area, std::vector<std::uint8_t>& rgb);
-  Status grabPlain(xcb_drawable_t drawable, const Area& area, std::vector<std::uint8_t>& rgb);
+  Result<const std::uint8_t*> rawFrom(xcb_drawable_t drawable, const Area& area);
+  bool grabShm(xcb_drawable_t drawable, const Area& area);
+  Result<const std::uint8_t*> grabPlain(xcb_drawable_t drawable, const Area& area);
 
   Display& display_;
   std::uint32_t segment_ = 0;  // xcb_shm_seg_t, 0 when none
   void* memory_ = nullptr;
   std::size_t capacity_ = 0;
+  ReplyPtr<xcb_get_image_reply_t> plain_;  // the last plain reply, read by grabRaw's caller
 };
-
-// Converts `pixels` of 32-bit little-endian X pixels (blue, green, red, unused) into
-// RGB bytes.
-void bgrxToRgb(const std::uint8_t* bgrx, std::size_t pixels, std::uint8_t* rgb);
 
 }  // namespace host::x11
