@@ -12,7 +12,7 @@ packages=(
   librust-blake3-dev b3sum
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libgl-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-xfixes0-dev libx11-dev
-  libxcb-xkb-dev libxcb-composite0-dev x11-xkb-utils xvfb openbox
+  libxcb-xkb-dev libxcb-composite0-dev libxcb-damage0-dev x11-xkb-utils xvfb openbox
   libatspi2.0-dev at-spi2-core libpulse-dev pulseaudio dbus fonts-roboto fonts-noto-cjk
   emscripten
 )
