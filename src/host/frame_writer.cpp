@@ -33,12 +33,18 @@ std::optional<FrameKind> FrameWriter::write(const RgbPicture& picture,
   damage_.clear();
   const bool patchable =
       !full && seq_ != 0 && base == seq_ && picture.width == width_ && picture.height == height_;
+  // What the source says changed holds only against the picture the canvas was made of.
+  const bool told =
+      picture.changedTiles != nullptr && canvasVersion_ != 0 && picture.since == canvasVersion_;
+  canvasVersion_ = picture.version;
   if (!patchable) {
     writeFull(picture, out);
     tail(out, side);
     return FrameKind::full;
   }
-  damage_ = changedRects(canvas_, picture.rgb, width_, height_, kMaxPatchRects);
+  damage_ = changedRects(canvas_, picture.rgb, width_, height_, kMaxPatchRects,
+                         told ? std::span<const std::uint8_t>(*picture.changedTiles)
+                              : std::span<const std::uint8_t>{});
   if (damage_.empty()) {
     head(out, "same", seq_);
     ++seq_;
@@ -121,15 +127,23 @@ void FrameWriter::writePatch(const RgbPicture& picture, std::string& out) {
   for (std::size_t i = 0; i < damage_.size(); ++i) {
     const TileRect& r = damage_[i];
     const std::size_t rowBytes = std::size_t{r.width} * 3;
-    scratch_.resize(rowBytes * r.height);
-    for (std::uint32_t row = 0; row < r.height; ++row) {
-      const std::size_t at = (std::size_t{r.y} + row) * stride + std::size_t{r.x} * 3;
-      std::memcpy(scratch_.data() + row * rowBytes, picture.rgb.data() + at, rowBytes);
-      std::memcpy(canvas_.data() + at, picture.rgb.data() + at, rowBytes);
-    }
     const std::size_t first = std::size_t{r.y} * stride + std::size_t{r.x} * 3;
+    std::span<const std::uint8_t> rows;
+    if (r.width == width_) {
+      // Whole rows lie side by side in the picture already.
+      rows = picture.rgb.subspan(first, rowBytes * r.height);
+      std::memcpy(canvas_.data() + first, rows.data(), rows.size());
+    } else {
+      if (scratch_.size() < rowBytes * r.height) scratch_.resize(rowBytes * r.height);
+      for (std::uint32_t row = 0; row < r.height; ++row) {
+        const std::size_t at = first + row * stride;
+        std::memcpy(scratch_.data() + row * rowBytes, picture.rgb.data() + at, rowBytes);
+        std::memcpy(canvas_.data() + at, picture.rgb.data() + at, rowBytes);
+      }
+      rows = std::span<const std::uint8_t>(scratch_).first(rowBytes * r.height);
+    }
     ranges.push_back({first, first + rowBytes, r.height, stride});
-    const std::vector<std::uint8_t> block = lz4::compress(scratch_);
+    const std::span<const std::uint8_t> block = lz4::compress_into(rows, block_);
     if (i > 0) out += ',';
     out += '[';
     number(out, r.x);

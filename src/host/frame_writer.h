@@ -6,8 +6,10 @@
 // The writer remembers the picture of the last message it wrote and assumes the viewer
 // holds it when the viewer's next request names that message's seq as its base; any other
 // base (none after a refusal or a reset, a stale one) gets a full frame. A patch costs its
-// damage: the tiles are compared, only changed rectangles are compressed, copied into the
-// kept picture and rehashed (the digest tree keeps the rest). Sequence numbers only grow.
+// damage: the tiles are compared (only the tiles the source marked, when it says what
+// changed since the picture last written), only changed rectangles are compressed, copied
+// into the kept picture and rehashed (the digest tree keeps the rest). Sequence numbers
+// only grow.
 //
 // Owns its buffers; one thread at a time.
 #pragma once
@@ -29,10 +31,17 @@ inline constexpr std::uint32_t kMaxFrameHeight = 2160;
 inline constexpr std::size_t kMaxPatchRects = 32;
 
 // A captured picture: width × height RGB pixels, rows packed, top row first.
+//
+// A source that knows what changed says so: `version` names this picture (0: no name),
+// and when `changedTiles` is set, the picture named `since` differs from this one only in
+// the tiles marked there (tile_damage's tiles, one byte each, non-zero: may have changed).
 struct RgbPicture {
   std::span<const std::uint8_t> rgb;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  std::uint64_t version = 0;
+  std::uint64_t since = 0;
+  const std::vector<std::uint8_t>* changedTiles = nullptr;
 };
 
 enum class FrameKind : std::uint8_t { full, patch, same };
@@ -74,10 +83,12 @@ class FrameWriter {
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::uint64_t seq_ = 0;
-  digest::Blake3Tree tree_;  // kept values describe canvas_
+  std::uint64_t canvasVersion_ = 0;  // the source's name for canvas_, 0: none
+  digest::Blake3Tree tree_;          // kept values describe canvas_
   png::StripEncoder png_;
   std::vector<TileRect> damage_;
-  std::vector<std::uint8_t> scratch_;  // one rectangle's rows, then its file or block
+  std::vector<std::uint8_t> scratch_;  // one rectangle's rows, or the full frame's file
+  std::vector<std::uint8_t> block_;    // one rectangle's LZ4 block, kept from frame to frame
 };
 
 }  // namespace host

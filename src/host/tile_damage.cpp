@@ -49,7 +49,42 @@ std::vector<TileRect> bandBounds(const std::vector<TileRect>& rects) {
   return bands;
 }
 
+// `r` cut down to the pixels that differ inside it (it holds at least one).
+TileRect tighten(const std::uint8_t* previous, const std::uint8_t* next, std::size_t stride,
+                 const TileRect& r) {
+  const auto rowAt = [&](std::uint32_t y) { return y * stride + std::size_t{r.x} * 3; };
+  const std::size_t bytes = std::size_t{r.width} * 3;
+  std::uint32_t top = r.y;
+  while (top < r.y + r.height && std::memcmp(previous + rowAt(top), next + rowAt(top), bytes) == 0)
+    ++top;
+  if (top == r.y + r.height) return r;  // nothing differs: the caller's rectangle as it was
+  std::uint32_t bottom = r.y + r.height - 1;
+  while (std::memcmp(previous + rowAt(bottom), next + rowAt(bottom), bytes) == 0) --bottom;
+  // Columns: each row moves the bounds only where it differs beyond them.
+  std::uint32_t left = r.width, right = 0;  // relative to r.x; right is one past
+  for (std::uint32_t y = top; y <= bottom; ++y) {
+    const std::uint8_t* a = previous + rowAt(y);
+    const std::uint8_t* b = next + rowAt(y);
+    std::uint32_t x = 0;
+    while (x < left && std::memcmp(a + x * 3, b + x * 3, 3) == 0) ++x;
+    if (x == r.width) continue;  // an unchanged row between changed ones
+    left = std::min(left, x);
+    std::uint32_t end = r.width;
+    while (end > right && std::memcmp(a + (end - 1) * 3, b + (end - 1) * 3, 3) == 0) --end;
+    right = std::max(right, end);
+  }
+  return {r.x + left, top, right - left, bottom - top + 1};
+}
+
 }  // namespace
+
+std::size_t tileColumns(std::uint32_t width) {
+  return (std::size_t{width} + kTileSize - 1) / kTileSize;
+}
+
+std::size_t tileCount(std::uint32_t width, std::uint32_t height) {
+  return tileColumns(width) * ((std::size_t{height} + kTileSize - 1) / kTileSize);
+}
 
 std::vector<TileRect> limitRects(std::vector<TileRect> rects, std::size_t maxRects) {
   if (maxRects == 0) maxRects = 1;
@@ -89,12 +124,15 @@ std::vector<TileRect> limitRects(std::vector<TileRect> rects, std::size_t maxRec
 
 std::vector<TileRect> changedRects(std::span<const std::uint8_t> previous,
                                    std::span<const std::uint8_t> next, std::uint32_t width,
-                                   std::uint32_t height, std::size_t maxRects) {
+                                   std::uint32_t height, std::size_t maxRects,
+                                   std::span<const std::uint8_t> tiles) {
   const std::size_t stride = std::size_t{width} * 3;
   if (width == 0 || height == 0 || previous.size() != stride * height ||
-      next.size() != previous.size()) {
+      next.size() != previous.size() ||
+      (!tiles.empty() && tiles.size() != tileCount(width, height))) {
     return {};
   }
+  const std::size_t columns = tileColumns(width);
   // Spans of changed tiles, band by band; a span that continues the one above it with the
   // same columns grows that rectangle instead.
   std::vector<TileRect> rects;
@@ -104,14 +142,14 @@ std::vector<TileRect> changedRects(std::span<const std::uint8_t> previous,
     std::vector<std::size_t> current;
     std::uint32_t spanStart = 0;
     bool inSpan = false;
-    const std::uint32_t tiles = (width + kTileSize - 1) / kTileSize;
-    for (std::uint32_t t = 0; t <= tiles; ++t) {
+    const auto tileRow = static_cast<std::uint32_t>(columns);
+    for (std::uint32_t t = 0; t <= tileRow; ++t) {
       const std::uint32_t x = t * kTileSize;
       bool changed = false;
-      if (t < tiles) {
-        const std::uint32_t columns = std::min(kTileSize, width - x);
+      if (t < tileRow && (tiles.empty() || tiles[std::size_t{y / kTileSize} * columns + t] != 0)) {
+        const std::uint32_t tileWidth = std::min(kTileSize, width - x);
         changed = tileChanged(previous.data(), next.data(), stride, y * stride + std::size_t{x} * 3,
-                              std::size_t{columns} * 3, rows);
+                              std::size_t{tileWidth} * 3, rows);
       }
       if (changed && !inSpan) {
         spanStart = x;
@@ -135,7 +173,9 @@ std::vector<TileRect> changedRects(std::span<const std::uint8_t> previous,
   }
   // Scattered changes: one rectangle a band keeps the joining below cheap.
   if (rects.size() > kMaxJoinedRects) rects = bandBounds(rects);
-  return limitRects(std::move(rects), maxRects);
+  rects = limitRects(std::move(rects), maxRects);
+  for (TileRect& r : rects) r = tighten(previous.data(), next.data(), stride, r);
+  return rects;
 }
 
 }  // namespace host

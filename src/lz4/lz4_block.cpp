@@ -21,16 +21,24 @@ bool decompress_exact(std::span<const std::uint8_t> block, std::span<std::uint8_
   return got == want;
 }
 
-std::vector<std::uint8_t> compress(std::span<const std::uint8_t> bytes) {
+std::span<const std::uint8_t> compress_into(std::span<const std::uint8_t> bytes,
+                                            std::vector<std::uint8_t>& buffer) {
   if (bytes.size() > static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) return {};
   const int size = static_cast<int>(bytes.size());
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(LZ4_compressBound(size)));
+  const auto bound = static_cast<std::size_t>(LZ4_compressBound(size));
+  if (buffer.size() < bound) buffer.resize(bound);
   static const char kEmpty = 0;  // liblz4 wants a valid pointer even for no input
   const char* src = bytes.empty() ? &kEmpty : reinterpret_cast<const char*>(bytes.data());
-  const int written = LZ4_compress_default(src, reinterpret_cast<char*>(out.data()), size,
-                                           static_cast<int>(out.size()));
+  const int written = LZ4_compress_default(src, reinterpret_cast<char*>(buffer.data()), size,
+                                           static_cast<int>(bound));
   if (written <= 0) return {};
-  out.resize(static_cast<std::size_t>(written));
+  return {buffer.data(), static_cast<std::size_t>(written)};
+}
+
+std::vector<std::uint8_t> compress(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> out;
+  const std::span<const std::uint8_t> block = compress_into(bytes, out);
+  out.resize(block.size());
   return out;
 }
 

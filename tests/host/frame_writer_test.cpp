@@ -38,10 +38,15 @@ class FrameWriterTest : public ::testing::Test {
  protected:
   // Writes the next message for the decoder's current base and decodes it.
   FrameKind send(const Screen& screen, bool full = false) {
+    return send(screen.picture(), screen, full);
+  }
+
+  // With what the source says of the picture (its version, what changed since which).
+  FrameKind send(const host::RgbPicture& picture, const Screen& screen, bool full = false) {
     const std::optional<std::uint64_t> base =
         decoder.seq() == 0 ? std::nullopt : std::optional<std::uint64_t>(decoder.seq());
     std::string message;
-    const auto kind = writer.write(screen.picture(), base, side, message, full);
+    const auto kind = writer.write(picture, base, side, message, full);
     EXPECT_TRUE(kind.has_value());
     decoder::Frame frame;
     EXPECT_EQ(decoder.decode_frame(message, false, frame), decoder::Error::none)
@@ -81,6 +86,31 @@ TEST_F(FrameWriterTest, FullPatchSameAndBackToFull) {
 
   Screen bigger(320, 200);
   EXPECT_EQ(send(bigger), FrameKind::full);
+}
+
+TEST_F(FrameWriterTest, ComparesOnlyTheTilesTheSourceMarked) {
+  Screen screen(300, 200);
+  host::RgbPicture picture = screen.picture();
+  picture.version = 1;
+  EXPECT_EQ(send(picture, screen), FrameKind::full);
+  std::vector<std::uint8_t> tiles(host::tileCount(300, 200), 0);
+  picture.changedTiles = &tiles;
+  picture.since = 1;
+  picture.version = 2;
+  EXPECT_EQ(send(picture, screen), FrameKind::same);  // nothing marked, nothing compared
+  screen.paint(70, 70, 20, 10, 33);                   // tile (1, 1)
+  tiles[5 + 1] = 1;
+  picture.since = 2;
+  picture.version = 3;
+  EXPECT_EQ(send(picture, screen), FrameKind::patch);
+  ASSERT_EQ(writer.damage().size(), 1u);
+  EXPECT_EQ(writer.damage()[0], (host::TileRect{70, 70, 20, 10}));
+  // Marks against another picture than the one last written are not trusted.
+  screen.paint(200, 10, 5, 5, 77);  // tile (3, 0), not marked
+  picture.since = 2;
+  picture.version = 4;
+  EXPECT_EQ(send(picture, screen), FrameKind::patch);
+  EXPECT_EQ(writer.damage()[0], (host::TileRect{200, 10, 5, 5}));
 }
 
 TEST_F(FrameWriterTest, RefusesUnusablePictures) {

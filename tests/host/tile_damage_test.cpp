@@ -69,8 +69,43 @@ TEST(TileDamage, TilesJoinIntoSpansAndColumns) {
   const auto rects = host::changedRects(p.before, p.after, p.width, p.height, 32);
   ASSERT_EQ(rects.size(), 2u);
   EXPECT_EQ(rects[0], (TileRect{0, 0, 128, 128}));
-  EXPECT_EQ(rects[1], (TileRect{256, 192, 44, 8}));
+  EXPECT_EQ(rects[1], (TileRect{299, 199, 1, 1}));  // the changed pixel, not its tile
   expectCovered(p, rects, 32);
+}
+
+TEST(TileDamage, RectanglesAreTheSizeThatChanged) {
+  struct Case {
+    TileRect changed;
+  } const cases[] = {
+      {{0, 0, 1, 1}},     {{70, 10, 192, 108}}, {{63, 63, 2, 2}},
+      {{5, 200, 300, 1}}, {{319, 0, 1, 239}},   {{0, 0, 320, 240}},
+  };
+  for (const Case& c : cases) {
+    Pictures p(320, 240);
+    for (std::uint32_t y = c.changed.y; y < c.changed.y + c.changed.height; ++y) {
+      for (std::uint32_t x = c.changed.x; x < c.changed.x + c.changed.width; ++x) p.change(x, y);
+    }
+    const auto rects = host::changedRects(p.before, p.after, p.width, p.height, 32);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0], c.changed);
+  }
+}
+
+TEST(TileDamage, OnlyMarkedTilesAreCompared) {
+  Pictures p(300, 200);
+  p.change(10, 10);   // tile (0, 0), marked
+  p.change(200, 70);  // tile (3, 1), not marked: taken as unchanged
+  std::vector<std::uint8_t> tiles(host::tileCount(300, 200), 0);
+  ASSERT_EQ(tiles.size(), 5u * 4u);
+  tiles[0] = 1;
+  tiles[5 + 1] = 1;  // marked, unchanged
+  const auto rects = host::changedRects(p.before, p.after, p.width, p.height, 32, tiles);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0], (TileRect{10, 10, 1, 1}));
+  std::vector<std::uint8_t> none(tiles.size(), 0);
+  EXPECT_TRUE(host::changedRects(p.before, p.after, p.width, p.height, 32, none).empty());
+  std::vector<std::uint8_t> wrongSize(3, 1);
+  EXPECT_TRUE(host::changedRects(p.before, p.after, p.width, p.height, 32, wrongSize).empty());
 }
 
 TEST(TileDamage, ManyChangesStayWithinTheLimit) {

@@ -23,6 +23,19 @@ TEST(Lz4Block, RoundTrips) {
   }
 }
 
+TEST(Lz4Block, AKeptBufferServesBlockAfterBlock) {
+  std::vector<std::uint8_t> buffer;
+  for (std::size_t n : {300000u, 5u, 70000u, 1u}) {  // larger, then smaller inputs
+    const auto data = sample(n);
+    const auto block = lz4::compress_into(data, buffer);
+    ASSERT_FALSE(block.empty());
+    EXPECT_EQ(std::vector<std::uint8_t>(block.begin(), block.end()), lz4::compress(data)) << n;
+    std::vector<std::uint8_t> out(n);
+    EXPECT_TRUE(lz4::decompress_exact(block, out)) << n;
+    EXPECT_EQ(out, data) << n;
+  }
+}
+
 TEST(Lz4Block, RefusesWrongSizesAndGarbage) {
   const auto data = sample(3000);
   const auto block = lz4::compress(data);
