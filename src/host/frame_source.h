@@ -32,6 +32,18 @@ struct Captured {
   // changes whenever the shape does, so each viewer is sent a shape only once.
   std::string cursor;
   std::uint32_t cursorSerial = 0;
+  // What the source knows of the change (see RgbPicture): this picture's version (0: the
+  // source names none), the version this Captured held before, and, when changeKnown, the
+  // tiles in which the two may differ.
+  std::uint64_t version = 0;
+  std::uint64_t since = 0;
+  bool changeKnown = false;
+  std::vector<std::uint8_t> changedTiles;
+
+  // The picture as a frame writer takes it; valid while this Captured is unchanged.
+  RgbPicture picture() const {
+    return {rgb, width, height, version, since, changeKnown ? &changedTiles : nullptr};
+  }
 };
 
 class FrameSource {

@@ -341,7 +341,7 @@ void ViewerServer::serveFrames(ServedConnection& channel, net::BufferedReader& r
       if (!refuse(channel, code(failure))) return;
       continue;
     }
-    const RgbPicture rgb{picture.rgb, picture.width, picture.height};
+    const RgbPicture rgb = picture.picture();
     const bool grantsLane = lane && picture.desktop;
     FrameSide side = picture.side;
     const auto add = [&side](std::string_view member) {

@@ -51,6 +51,13 @@ void blank(std::vector<std::uint8_t>& rgb, const x11::Area& picture, const x11::
   }
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The safety net against drawing the server never reported.
+constexpr auto kWholeEvery = std::chrono::seconds(1);
+// More drawn rectangles than this are read as their bounding box, in one request.
+constexpr std::size_t kMaxReadRects = 64;
+
 std::optional<x11::MonitorInfo> findMonitor(x11::Display& display, std::uint64_t key) {
   auto monitors = x11::listMonitors(display);
   if (!monitors) return std::nullopt;
@@ -66,7 +73,12 @@ X11FrameSource::X11FrameSource(std::unique_ptr<x11::Display> display,
                                std::unique_ptr<x11::Capture> capture)
     : display_(std::move(display)), capture_(std::move(capture)) {}
 
+void X11FrameSource::watchScreen() {
+  if (auto watch = x11::ScreenWatch::make(*display_)) watch_ = std::move(watch.value());
+}
+
 X11FrameSource::~X11FrameSource() {
+  watch_.reset();   // its damage object lives on the connection too
   pixels_.reset();  // before the connection it was made on
   capture_.reset();
 }
@@ -80,6 +92,7 @@ std::unique_ptr<X11FrameSource> X11FrameSource::monitor(std::uint64_t key,
   std::unique_ptr<X11FrameSource> source(
       new X11FrameSource(std::move(opened.value()), std::move(capture.value())));
   source->monitorKey_ = key;
+  source->watchScreen();
   return source;
 }
 
@@ -113,6 +126,7 @@ std::unique_ptr<X11FrameSource> X11FrameSource::allWindows(const std::string& di
   std::unique_ptr<X11FrameSource> source(
       new X11FrameSource(std::move(opened.value()), std::move(capture.value())));
   source->allWindows_ = true;
+  source->watchScreen();
   return source;
 }
 
@@ -151,7 +165,7 @@ CaptureFailure X11FrameSource::capture(Captured& out) {
     out.desktop = false;
   } else if (monitorKey_) {
     // A monitor that is gone ends the share; one that changed size is followed.
-    const std::optional<x11::MonitorInfo> m = findMonitor(*display_, *monitorKey_);
+    const std::optional<x11::MonitorInfo> m = sharedMonitor();
     if (!m) return CaptureFailure::window_changed;
     area = {m->x, m->y, m->width, m->height};
     out.side = {m->key, "Desktop", m->x, m->y, "[]", {}};
@@ -179,7 +193,7 @@ CaptureFailure X11FrameSource::capture(Captured& out) {
   }
   if (windowOrigin) {
     // The window's own pixels where X keeps them; else the screen's, with what covers the
-    // window blanked.
+    // window blanked. Read whole on each request, compared whole by the frame writer.
     const x11::Area inWindow{area.x - windowOrigin->first, area.y - windowOrigin->second,
                              area.width, area.height};
     if (!pixels_ || !capture_->grabWindow(xid_, inWindow, out.rgb)) {
@@ -188,24 +202,113 @@ CaptureFailure X11FrameSource::capture(Captured& out) {
         blank(out.rgb, area, part);
       }
     }
-  } else if (!capture_->grab(area, out.rgb)) {
-    return CaptureFailure::capture_failed;
+    out.width = area.width;
+    out.height = area.height;
+    out.version = 0;
+    out.changeKnown = false;
+  } else {
+    const CaptureFailure failure = captureArea(area, out);
+    if (failure != CaptureFailure::none) return failure;
   }
-  out.width = area.width;
-  out.height = area.height;
   out.cursor.clear();
-  if (out.desktop) {
-    // The viewer shows the shape over a desktop share only; without XFixes it has none.
+  if (out.desktop) readCursor(out);
+  return CaptureFailure::none;
+}
+
+std::optional<x11::MonitorInfo> X11FrameSource::sharedMonitor() {
+  const auto now = Clock::now();
+  if (!monitor_ || now - monitorRead_ >= kWholeEvery) {
+    monitor_ = findMonitor(*display_, *monitorKey_);
+    monitorRead_ = now;
+  }
+  return monitor_;
+}
+
+void X11FrameSource::readCursor(Captured& out) {
+  // The viewer shows the shape over a desktop share only; without XFixes it has none.
+  if (!watch_ || watch_->cursorChanged() || !cursorSerial_) {
     if (const auto shape = x11::currentCursor(*display_)) {
       if (cursorSerial_ != shape->serial) {
         cursorSerial_ = shape->serial;
         cursorText_ =
             cursorValue(shape->width, shape->height, shape->hotX, shape->hotY, shape->argb);
       }
-      out.cursor = cursorText_;
-      out.cursorSerial = shape->serial;
     }
   }
+  if (!cursorSerial_) return;
+  out.cursor = cursorText_;
+  out.cursorSerial = *cursorSerial_;
+}
+
+CaptureFailure X11FrameSource::captureArea(const x11::Area& area, Captured& out) {
+  const auto now = Clock::now();
+  if (picture_.width() != area.width || picture_.height() != area.height) {
+    picture_.reset(area.width, area.height);
+    wholeNext_ = true;
+  }
+  // A window that moved shows the same pixels elsewhere: read it whole, most compare equal.
+  bool whole = wholeNext_ || !watch_ || now - lastWhole_ >= kWholeEvery || !pictureArea_ ||
+               pictureArea_->x != area.x || pictureArea_->y != area.y;
+  if (whole) {
+    // Drawing from now on is reported again; drawing before is in the picture read next.
+    if (watch_) (void)watch_->take();
+    auto raw = capture_->grabRaw(area);
+    if (!raw) return CaptureFailure::capture_failed;
+    picture_.update({0, 0, area.width, area.height}, raw.value());
+    lastWhole_ = now;
+  } else if (watch_->drawn()) {
+    // The damage and the pixels it names at one moment of the screen.
+    x11::ServerGrab grab(*display_);
+    auto drawn = watch_->take();
+    if (!drawn) {
+      wholeNext_ = true;
+      return CaptureFailure::capture_failed;
+    }
+    // Cut to the area; read as root rectangles, kept in the picture's coordinates.
+    std::vector<x11::Area> reads;
+    const std::int64_t right = std::int64_t{area.x} + area.width;
+    const std::int64_t bottom = std::int64_t{area.y} + area.height;
+    for (const x11::Area& d : drawn.value()) {
+      const std::int64_t l = std::max<std::int64_t>(d.x, area.x);
+      const std::int64_t t = std::max<std::int64_t>(d.y, area.y);
+      const std::int64_t r = std::min<std::int64_t>(std::int64_t{d.x} + d.width, right);
+      const std::int64_t b = std::min<std::int64_t>(std::int64_t{d.y} + d.height, bottom);
+      if (r <= l || b <= t) continue;
+      reads.push_back({static_cast<std::int32_t>(l), static_cast<std::int32_t>(t),
+                       static_cast<std::uint32_t>(r - l), static_cast<std::uint32_t>(b - t)});
+    }
+    if (reads.size() > kMaxReadRects) {
+      x11::Area box = reads.front();
+      std::int32_t r = box.x + static_cast<std::int32_t>(box.width);
+      std::int32_t b = box.y + static_cast<std::int32_t>(box.height);
+      for (const x11::Area& a : reads) {
+        box.x = std::min(box.x, a.x);
+        box.y = std::min(box.y, a.y);
+        r = std::max(r, a.x + static_cast<std::int32_t>(a.width));
+        b = std::max(b, a.y + static_cast<std::int32_t>(a.height));
+      }
+      box.width = static_cast<std::uint32_t>(r - box.x);
+      box.height = static_cast<std::uint32_t>(b - box.y);
+      reads = {box};
+    }
+    if (!reads.empty()) {
+      auto pixels = capture_->grabAll(reads);
+      if (!pixels) {
+        wholeNext_ = true;
+        return CaptureFailure::capture_failed;
+      }
+      for (std::size_t i = 0; i < reads.size(); ++i) {
+        const x11::Area& a = reads[i];
+        picture_.update({static_cast<std::uint32_t>(a.x - area.x),
+                         static_cast<std::uint32_t>(a.y - area.y), a.width, a.height},
+                        pixels.value()[i]);
+      }
+    }
+  }
+  wholeNext_ = false;
+  pictureArea_ = area;
+  picture_.commit();
+  picture_.copyTo(out);
   return CaptureFailure::none;
 }
 

@@ -4,17 +4,26 @@
 // gives them (Composite), else black; never another window's pixels. A window share's
 // input goes only into that window (inputScope(), on a connection of its own). Owns its X
 // connections; one thread at a time for capture (the server serialises calls).
+//
+// Monitor shares (and the all-windows share) follow the server's damage reports: a
+// request while nothing was drawn reads nothing from the screen (the picture is "same"),
+// otherwise only the drawn rectangles are read, all at one moment (under a server grab),
+// and compared; the whole area is read at most once a second besides, against damage the
+// server never reported. Without the Damage extension every request reads the whole area.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "host/frame_source.h"
+#include "host/screen_picture.h"
 #include "host/x11/capture.h"
 #include "host/x11/display.h"
 #include "host/x11/monitors.h"
+#include "host/x11/screen_watch.h"
 #include "host/x11/window_view.h"
 
 namespace host {
@@ -38,6 +47,13 @@ class X11FrameSource final : public FrameSource {
 
  private:
   X11FrameSource(std::unique_ptr<x11::Display> display, std::unique_ptr<x11::Capture> capture);
+  // Damage-driven capture from now on (monitor and all-windows shares).
+  void watchScreen();
+  // The picture of `area` (root coordinates) into out: pixels, size and what changed.
+  CaptureFailure captureArea(const x11::Area& area, Captured& out);
+  // The shared monitor, read again from the server at most once a second.
+  std::optional<x11::MonitorInfo> sharedMonitor();
+  void readCursor(Captured& out);
 
   std::unique_ptr<x11::Display> display_;
   std::unique_ptr<x11::Capture> capture_;
@@ -49,6 +65,14 @@ class X11FrameSource final : public FrameSource {
   // The pointer shape last read, kept as its "cursor" value until the server's serial moves.
   std::optional<std::uint32_t> cursorSerial_;
   std::string cursorText_;
+  // Damage-driven capture: none for a window share or without the extensions.
+  std::unique_ptr<x11::ScreenWatch> watch_;
+  ScreenPicture picture_;
+  std::optional<x11::Area> pictureArea_;  // where picture_ was last read from
+  bool wholeNext_ = true;                 // the next capture reads the whole area
+  std::chrono::steady_clock::time_point lastWhole_;
+  std::optional<x11::MonitorInfo> monitor_;
+  std::chrono::steady_clock::time_point monitorRead_;
 };
 
 }  // namespace host

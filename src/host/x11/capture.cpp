@@ -127,6 +127,62 @@ Result<const std::uint8_t*> Capture::grabRaw(const Area& area) {
   return rawFrom(display_.root(), area);
 }
 
+Result<std::vector<const std::uint8_t*>> Capture::grabAll(const std::vector<Area>& areas) {
+  std::size_t bytes = 0;
+  for (const Area& a : areas) {
+    if (!inside(display_, a)) return X11Error::outside_screen;
+    bytes += std::size_t{a.width} * a.height * 4;
+  }
+  if (bytes > std::size_t{display_.width()} * display_.height() * 4) {
+    return X11Error::outside_screen;  // overlapping areas
+  }
+  xcb_connection_t* c = display_.connection();
+  std::vector<const std::uint8_t*> pixels;
+  pixels.reserve(areas.size());
+  if (segment_ != 0) {
+    std::vector<xcb_shm_get_image_cookie_t> cookies;
+    cookies.reserve(areas.size());
+    std::size_t offset = 0;
+    for (const Area& a : areas) {
+      cookies.push_back(xcb_shm_get_image(
+          c, display_.root(), static_cast<std::int16_t>(a.x), static_cast<std::int16_t>(a.y),
+          static_cast<std::uint16_t>(a.width), static_cast<std::uint16_t>(a.height), ~0u,
+          XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, static_cast<std::uint32_t>(offset)));
+      pixels.push_back(static_cast<const std::uint8_t*>(memory_) + offset);
+      offset += std::size_t{a.width} * a.height * 4;
+    }
+    bool all = true;
+    for (const auto& cookie : cookies) {
+      ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
+      all = all && reply != nullptr;
+    }
+    if (all) return pixels;
+    detachShm();
+    sayNoSharedMemory("the X server refused the segment");
+    pixels.clear();
+  }
+  std::vector<xcb_get_image_cookie_t> cookies;
+  cookies.reserve(areas.size());
+  for (const Area& a : areas) {
+    cookies.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, display_.root(),
+                                    static_cast<std::int16_t>(a.x), static_cast<std::int16_t>(a.y),
+                                    static_cast<std::uint16_t>(a.width),
+                                    static_cast<std::uint16_t>(a.height), ~0u));
+  }
+  plainAll_.clear();
+  bool all = true;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    plainAll_.emplace_back(xcb_get_image_reply(c, cookies[i], nullptr));
+    const auto& reply = plainAll_.back();
+    all = all && reply != nullptr &&
+          static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) >=
+              std::size_t{areas[i].width} * areas[i].height * 4;
+    pixels.push_back(reply ? xcb_get_image_data(reply.get()) : nullptr);
+  }
+  if (!all) return X11Error::request_failed;
+  return pixels;
+}
+
 Result<const std::uint8_t*> Capture::rawFrom(xcb_drawable_t drawable, const Area& area) {
   if (segment_ != 0 && std::size_t{area.width} * area.height * 4 <= capacity_) {
     if (grabShm(drawable, area)) return static_cast<const std::uint8_t*>(memory_);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include <xcb/xcb.h>
+
 #include "host/x11/display.h"
 
 namespace host::x11 {
@@ -44,6 +46,11 @@ class Capture {
   // unused; rows packed), valid until the next call. outside_screen as for grab.
   Result<const std::uint8_t*> grabRaw(const Area& area);
 
+  // The pixels of each of `areas` as grabRaw gives them, asked for all at once (one round
+  // trip), valid until the next call. The areas must not overlap (their pixels together
+  // fit the screen); outside_screen when one is not inside it.
+  Result<std::vector<const std::uint8_t*>> grabAll(const std::vector<Area>& areas);
+
   bool sharedMemory() const { return segment_ != 0; }
 
  private:
@@ -60,6 +67,7 @@ class Capture {
   void* memory_ = nullptr;
   std::size_t capacity_ = 0;
   ReplyPtr<xcb_get_image_reply_t> plain_;  // the last plain reply, read by grabRaw's caller
+  std::vector<ReplyPtr<xcb_get_image_reply_t>> plainAll_;  // grabAll's plain replies
 };
 
 }  // namespace host::x11
