@@ -256,6 +256,8 @@ CaptureFailure X11FrameSource::captureArea(const x11::Area& area, Captured& out)
     if (!raw) return CaptureFailure::capture_failed;
     picture_.update({0, 0, area.width, area.height}, raw.value());
     lastWhole_ = now;
+    reads_.pixels += std::uint64_t{area.width} * area.height;
+    reads_.wholePixels += std::uint64_t{area.width} * area.height;
   } else if (watch_->drawn()) {
     // The damage and the pixels it names at one moment of the screen.
     x11::ServerGrab grab(*display_);
@@ -302,6 +304,7 @@ CaptureFailure X11FrameSource::captureArea(const x11::Area& area, Captured& out)
         picture_.update({static_cast<std::uint32_t>(a.x - area.x),
                          static_cast<std::uint32_t>(a.y - area.y), a.width, a.height},
                         pixels.value()[i]);
+        reads_.pixels += std::uint64_t{a.width} * a.height;
       }
     }
   }

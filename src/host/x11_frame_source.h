@@ -45,6 +45,13 @@ class X11FrameSource final : public FrameSource {
   bool gone() override;
   InputScope* inputScope() override { return scope_.get(); }
 
+  // What capture has read from the screen so far, to see what it costs.
+  struct Reads {
+    std::uint64_t pixels = 0;       // every pixel read
+    std::uint64_t wholePixels = 0;  // of them, in reads of the whole area
+  };
+  const Reads& reads() const { return reads_; }
+
  private:
   X11FrameSource(std::unique_ptr<x11::Display> display, std::unique_ptr<x11::Capture> capture);
   // Damage-driven capture from now on (monitor and all-windows shares).
@@ -71,6 +78,7 @@ class X11FrameSource final : public FrameSource {
   std::optional<x11::Area> pictureArea_;  // where picture_ was last read from
   bool wholeNext_ = true;                 // the next capture reads the whole area
   std::chrono::steady_clock::time_point lastWhole_;
+  Reads reads_;
   std::optional<x11::MonitorInfo> monitor_;
   std::chrono::steady_clock::time_point monitorRead_;
 };
