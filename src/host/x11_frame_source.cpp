@@ -73,8 +73,8 @@ X11FrameSource::X11FrameSource(std::unique_ptr<x11::Display> display,
                                std::unique_ptr<x11::Capture> capture)
     : display_(std::move(display)), capture_(std::move(capture)) {}
 
-void X11FrameSource::watchScreen() {
-  if (auto watch = x11::ScreenWatch::make(*display_)) watch_ = std::move(watch.value());
+void X11FrameSource::watchScreen(xcb_window_t window) {
+  if (auto watch = x11::ScreenWatch::make(*display_, window)) watch_ = std::move(watch.value());
 }
 
 X11FrameSource::~X11FrameSource() {
@@ -108,6 +108,8 @@ std::unique_ptr<X11FrameSource> X11FrameSource::window(std::uint32_t xid,
       new X11FrameSource(std::move(opened.value()), std::move(capture.value())));
   source->xid_ = xid;
   source->pixels_ = x11::WindowPixels::keep(*source->display_, xid);
+  // Its own pixels change only by drawing into it, which its damage reports.
+  if (source->pixels_) source->watchScreen(xid);
   source->scope_ = std::make_unique<WindowScope>(std::move(scopeDisplay.value()), xid);
   return source;
 }
@@ -192,20 +194,24 @@ CaptureFailure X11FrameSource::capture(Captured& out) {
     return CaptureFailure::unavailable;
   }
   if (windowOrigin) {
-    // The window's own pixels where X keeps them; else the screen's, with what covers the
-    // window blanked. Read whole on each request, compared whole by the frame writer.
     const x11::Area inWindow{area.x - windowOrigin->first, area.y - windowOrigin->second,
                              area.width, area.height};
-    if (!pixels_ || !capture_->grabWindow(xid_, inWindow, out.rgb)) {
-      if (!capture_->grab(area, out.rgb)) return CaptureFailure::capture_failed;
-      for (const x11::Area& part : x11::coveringAreas(*display_, xid_, area)) {
-        blank(out.rgb, area, part);
+    // The window's own pixels where X keeps them, read as far as drawn since the last time.
+    const bool own = pixels_ && watch_ && captureArea(inWindow, out, xid_) == CaptureFailure::none;
+    if (!own) {
+      // Its own pixels whole, else the screen's with what covers the window blanked; the
+      // frame writer compares them whole.
+      if (!pixels_ || !capture_->grabWindow(xid_, inWindow, out.rgb)) {
+        if (!capture_->grab(area, out.rgb)) return CaptureFailure::capture_failed;
+        for (const x11::Area& part : x11::coveringAreas(*display_, xid_, area)) {
+          blank(out.rgb, area, part);
+        }
       }
+      out.width = area.width;
+      out.height = area.height;
+      out.version = 0;
+      out.changeKnown = false;
     }
-    out.width = area.width;
-    out.height = area.height;
-    out.version = 0;
-    out.changeKnown = false;
   } else {
     const CaptureFailure failure = captureArea(area, out);
     if (failure != CaptureFailure::none) return failure;
@@ -240,7 +246,8 @@ void X11FrameSource::readCursor(Captured& out) {
   out.cursorSerial = *cursorSerial_;
 }
 
-CaptureFailure X11FrameSource::captureArea(const x11::Area& area, Captured& out) {
+CaptureFailure X11FrameSource::captureArea(const x11::Area& area, Captured& out,
+                                           xcb_window_t window) {
   const auto now = Clock::now();
   if (picture_.width() != area.width || picture_.height() != area.height) {
     picture_.reset(area.width, area.height);
@@ -252,7 +259,7 @@ CaptureFailure X11FrameSource::captureArea(const x11::Area& area, Captured& out)
   if (whole) {
     // Drawing from now on is reported again; drawing before is in the picture read next.
     if (watch_) (void)watch_->take();
-    auto raw = capture_->grabRaw(area);
+    auto raw = capture_->grabRaw(area, window);
     if (!raw) return CaptureFailure::capture_failed;
     picture_.update({0, 0, area.width, area.height}, raw.value());
     lastWhole_ = now;
@@ -266,7 +273,7 @@ CaptureFailure X11FrameSource::captureArea(const x11::Area& area, Captured& out)
       wholeNext_ = true;
       return CaptureFailure::capture_failed;
     }
-    // Cut to the area; read as root rectangles, kept in the picture's coordinates.
+    // Cut to the area; read in the watched window's coordinates, kept in the picture's.
     std::vector<x11::Area> reads;
     const std::int64_t right = std::int64_t{area.x} + area.width;
     const std::int64_t bottom = std::int64_t{area.y} + area.height;
@@ -294,7 +301,7 @@ CaptureFailure X11FrameSource::captureArea(const x11::Area& area, Captured& out)
       reads = {box};
     }
     if (!reads.empty()) {
-      auto pixels = capture_->grabAll(reads);
+      auto pixels = capture_->grabAll(reads, window);
       if (!pixels) {
         wholeNext_ = true;
         return CaptureFailure::capture_failed;

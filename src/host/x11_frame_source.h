@@ -5,7 +5,8 @@
 // input goes only into that window (inputScope(), on a connection of its own). Owns its X
 // connections; one thread at a time for capture (the server serialises calls).
 //
-// Monitor shares (and the all-windows share) follow the server's damage reports: a
+// Capture follows the server's damage reports (a window share's own damage, when X keeps
+// its pixels; else it reads the window whole each time): a
 // request while nothing was drawn reads nothing from the screen (the picture is "same"),
 // otherwise only the drawn rectangles are read, all at one moment (under a server grab),
 // and compared; the whole area is read at most once a second besides, against damage the
@@ -54,10 +55,11 @@ class X11FrameSource final : public FrameSource {
 
  private:
   X11FrameSource(std::unique_ptr<x11::Display> display, std::unique_ptr<x11::Capture> capture);
-  // Damage-driven capture from now on (monitor and all-windows shares).
-  void watchScreen();
-  // The picture of `area` (root coordinates) into out: pixels, size and what changed.
-  CaptureFailure captureArea(const x11::Area& area, Captured& out);
+  // Damage-driven capture from now on: of the screen, or of the shared `window`.
+  void watchScreen(xcb_window_t window = XCB_NONE);
+  // The picture of `area` (of the screen, or of `window` in its own coordinates) into out:
+  // pixels, size and what changed.
+  CaptureFailure captureArea(const x11::Area& area, Captured& out, xcb_window_t window = XCB_NONE);
   // The shared monitor, read again from the server at most once a second.
   std::optional<x11::MonitorInfo> sharedMonitor();
   void readCursor(Captured& out);
@@ -72,7 +74,8 @@ class X11FrameSource final : public FrameSource {
   // The pointer shape last read, kept as its "cursor" value until the server's serial moves.
   std::optional<std::uint32_t> cursorSerial_;
   std::string cursorText_;
-  // Damage-driven capture: none for a window share or without the extensions.
+  // Damage-driven capture: none without the extensions (or for a window share whose
+  // pixels X does not keep).
   std::unique_ptr<x11::ScreenWatch> watch_;
   ScreenPicture picture_;
   std::optional<x11::Area> pictureArea_;  // where picture_ was last read from

@@ -44,6 +44,7 @@ class Painter {
     display_->sync();
   }
   bool ok() const { return display_ != nullptr; }
+  xcb_window_t window() const { return window_; }
 
   // On the root window, or with `inWindow` in the window at (300, 200) (coordinates in it).
   void fill(const TileRect& r, std::uint32_t colour, bool inWindow = false) {
@@ -64,7 +65,10 @@ class Painter {
 
 class DamageCapture : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(false); }
+
+  // A share of the monitor, or of the painter's window.
+  void start(bool windowShare) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     painter = std::make_unique<Painter>(server.display());
     ASSERT_TRUE(painter->ok());
@@ -76,7 +80,9 @@ class DamageCapture : public ::testing::Test {
     screen = std::move(capture.value());
     auto monitors = host::x11::listMonitors(*checker);
     ASSERT_TRUE(monitors.ok());
-    source = host::X11FrameSource::monitor(monitors.value().front().key, server.display());
+    source = windowShare
+                 ? host::X11FrameSource::window(painter->window(), server.display())
+                 : host::X11FrameSource::monitor(monitors.value().front().key, server.display());
     ASSERT_NE(source, nullptr);
   }
 
@@ -97,8 +103,22 @@ class DamageCapture : public ::testing::Test {
     return rgb;
   }
 
+  std::vector<std::uint8_t> inWindow() {
+    std::vector<std::uint8_t> rgb;
+    EXPECT_TRUE(screen->grabWindow(painter->window(), {0, 0, 200, 150}, rgb).ok());
+    return rgb;
+  }
+
   // Pixels read besides the once-a-second whole reads.
   std::uint64_t drawnReads() const { return source->reads().pixels - source->reads().wholePixels; }
+
+  // Since `before`: `pixels` read for what was drawn, or the once-a-second whole read alone.
+  bool readJust(const host::X11FrameSource::Reads& before, std::uint64_t pixels) const {
+    const host::X11FrameSource::Reads& now = source->reads();
+    const std::uint64_t drawn =
+        (now.pixels - now.wholePixels) - (before.pixels - before.wholePixels);
+    return drawn == pixels || (drawn == 0 && now.wholePixels > before.wholePixels);
+  }
 
   hosttest::XvfbServer server{"640x480x24"};
   std::unique_ptr<Painter> painter;
@@ -125,7 +145,7 @@ TEST_F(DamageCapture, EveryDrawnRectangleIsInTheNextFrameExactly) {
   std::uint32_t colour = 0x102030;
   for (const Case& c : cases) {
     colour += 0x0A1B2C;
-    const std::uint64_t read = drawnReads();
+    const host::X11FrameSource::Reads read = source->reads();
     const TileRect local =
         c.inWindow ? TileRect{c.drawn.x - 300, c.drawn.y - 200, c.drawn.width, c.drawn.height}
                    : c.drawn;
@@ -136,9 +156,33 @@ TEST_F(DamageCapture, EveryDrawnRectangleIsInTheNextFrameExactly) {
     EXPECT_EQ(writer.damage()[0], c.drawn);
     // Only the drawn rectangle was read (or the whole screen, when the once-a-second read
     // came due).
-    const std::uint64_t extra = drawnReads() - read;
-    EXPECT_TRUE(extra == 0 || extra == std::uint64_t{c.drawn.width} * c.drawn.height) << extra;
+    EXPECT_TRUE(readJust(read, std::uint64_t{c.drawn.width} * c.drawn.height));
   }
+}
+
+TEST_F(DamageCapture, AWindowShareReadsWhatIsDrawnInTheWindow) {
+  start(true);
+  painter->fill({0, 0, 200, 150}, 0x202020, true);
+  ASSERT_TRUE(nextFrame());
+  ASSERT_EQ(decoder.canvas(), inWindow());
+  const TileRect cases[] = {{5, 5, 1, 1}, {20, 30, 100, 40}, {0, 149, 200, 1}, {0, 0, 200, 150}};
+  std::uint32_t colour = 0x405060;
+  for (const TileRect& r : cases) {
+    colour += 0x111111;
+    const host::X11FrameSource::Reads read = source->reads();
+    painter->fill(r, colour, true);
+    ASSERT_TRUE(nextFrame());
+    EXPECT_EQ(decoder.canvas(), inWindow());
+    ASSERT_EQ(writer.damage().size(), 1u);
+    EXPECT_EQ(writer.damage()[0], r);
+    EXPECT_TRUE(readJust(read, std::uint64_t{r.width} * r.height)) << r.x << "," << r.y;
+  }
+  // Drawing elsewhere on the screen is not the window's.
+  const host::X11FrameSource::Reads read = source->reads();
+  painter->fill({0, 0, 100, 100}, 0x123456);
+  ASSERT_TRUE(nextFrame());
+  EXPECT_TRUE(writer.damage().empty());
+  EXPECT_TRUE(readJust(read, 0));
 }
 
 TEST_F(DamageCapture, NothingIsReadWhileNothingIsDrawn) {

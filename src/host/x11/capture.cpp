@@ -40,6 +40,13 @@ bool trueColour32(Display& display) {
   return false;
 }
 
+// An area of a window: its own coordinates, within what a request can name.
+bool windowArea(const Area& area) {
+  return area.width >= 1 && area.height >= 1 && area.x >= 0 && area.y >= 0 &&
+         area.x + std::int64_t{area.width} <= 0x7FFF &&
+         area.y + std::int64_t{area.height} <= 0x7FFF;
+}
+
 bool inside(const Display& display, const Area& area) {
   return area.width >= 1 && area.height >= 1 && area.x >= 0 && area.y >= 0 &&
          static_cast<std::uint64_t>(area.x) + area.width <= display.width() &&
@@ -106,10 +113,7 @@ Status Capture::grab(const Area& area, std::vector<std::uint8_t>& rgb) {
 }
 
 Status Capture::grabWindow(xcb_window_t window, const Area& area, std::vector<std::uint8_t>& rgb) {
-  if (area.width < 1 || area.height < 1 || area.x < 0 || area.y < 0 || area.width > 0xFFFF ||
-      area.height > 0xFFFF) {
-    return X11Error::outside_screen;
-  }
+  if (!windowArea(area)) return X11Error::outside_screen;
   return grabFrom(window, area, rgb);
 }
 
@@ -122,30 +126,38 @@ Status Capture::grabFrom(xcb_drawable_t drawable, const Area& area,
   return {};
 }
 
-Result<const std::uint8_t*> Capture::grabRaw(const Area& area) {
-  if (!inside(display_, area)) return X11Error::outside_screen;
-  return rawFrom(display_.root(), area);
+Result<const std::uint8_t*> Capture::grabRaw(const Area& area, xcb_window_t window) {
+  if (window == XCB_NONE) {
+    if (!inside(display_, area)) return X11Error::outside_screen;
+    return rawFrom(display_.root(), area);
+  }
+  if (!windowArea(area)) return X11Error::outside_screen;
+  return rawFrom(window, area);
 }
 
-Result<std::vector<const std::uint8_t*>> Capture::grabAll(const std::vector<Area>& areas) {
+Result<std::vector<const std::uint8_t*>> Capture::grabAll(const std::vector<Area>& areas,
+                                                          xcb_window_t window) {
+  const xcb_drawable_t drawable = window == XCB_NONE ? display_.root() : window;
   std::size_t bytes = 0;
   for (const Area& a : areas) {
-    if (!inside(display_, a)) return X11Error::outside_screen;
+    if (window == XCB_NONE ? !inside(display_, a) : !windowArea(a)) {
+      return X11Error::outside_screen;
+    }
     bytes += std::size_t{a.width} * a.height * 4;
   }
-  if (bytes > std::size_t{display_.width()} * display_.height() * 4) {
+  if (window == XCB_NONE && bytes > std::size_t{display_.width()} * display_.height() * 4) {
     return X11Error::outside_screen;  // overlapping areas
   }
   xcb_connection_t* c = display_.connection();
   std::vector<const std::uint8_t*> pixels;
   pixels.reserve(areas.size());
-  if (segment_ != 0) {
+  if (segment_ != 0 && bytes <= capacity_) {
     std::vector<xcb_shm_get_image_cookie_t> cookies;
     cookies.reserve(areas.size());
     std::size_t offset = 0;
     for (const Area& a : areas) {
       cookies.push_back(xcb_shm_get_image(
-          c, display_.root(), static_cast<std::int16_t>(a.x), static_cast<std::int16_t>(a.y),
+          c, drawable, static_cast<std::int16_t>(a.x), static_cast<std::int16_t>(a.y),
           static_cast<std::uint16_t>(a.width), static_cast<std::uint16_t>(a.height), ~0u,
           XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, static_cast<std::uint32_t>(offset)));
       pixels.push_back(static_cast<const std::uint8_t*>(memory_) + offset);
@@ -154,17 +166,19 @@ Result<std::vector<const std::uint8_t*>> Capture::grabAll(const std::vector<Area
     bool all = true;
     for (const auto& cookie : cookies) {
       ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
-      all = all && reply != nullptr;
+      all = all && reply != nullptr && (reply->depth == 24 || reply->depth == 32);
     }
     if (all) return pixels;
-    detachShm();
-    sayNoSharedMemory("the X server refused the segment");
+    if (window == XCB_NONE) {
+      detachShm();
+      sayNoSharedMemory("the X server refused the segment");
+    }
     pixels.clear();
   }
   std::vector<xcb_get_image_cookie_t> cookies;
   cookies.reserve(areas.size());
   for (const Area& a : areas) {
-    cookies.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, display_.root(),
+    cookies.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable,
                                     static_cast<std::int16_t>(a.x), static_cast<std::int16_t>(a.y),
                                     static_cast<std::uint16_t>(a.width),
                                     static_cast<std::uint16_t>(a.height), ~0u));
@@ -174,7 +188,7 @@ Result<std::vector<const std::uint8_t*>> Capture::grabAll(const std::vector<Area
   for (std::size_t i = 0; i < areas.size(); ++i) {
     plainAll_.emplace_back(xcb_get_image_reply(c, cookies[i], nullptr));
     const auto& reply = plainAll_.back();
-    all = all && reply != nullptr &&
+    all = all && reply != nullptr && (reply->depth == 24 || reply->depth == 32) &&
           static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) >=
               std::size_t{areas[i].width} * areas[i].height * 4;
     pixels.push_back(reply ? xcb_get_image_data(reply.get()) : nullptr);

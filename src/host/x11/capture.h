@@ -43,13 +43,16 @@ class Capture {
   Status grabWindow(xcb_window_t window, const Area& area, std::vector<std::uint8_t>& rgb);
 
   // The pixels of `area` as the server holds them (4 bytes a pixel: blue, green, red,
-  // unused; rows packed), valid until the next call. outside_screen as for grab.
-  Result<const std::uint8_t*> grabRaw(const Area& area);
+  // unused; rows packed), valid until the next call. outside_screen as for grab; with a
+  // `window`, of that window as for grabWindow.
+  Result<const std::uint8_t*> grabRaw(const Area& area, xcb_window_t window = XCB_NONE);
 
   // The pixels of each of `areas` as grabRaw gives them, asked for all at once (one round
   // trip), valid until the next call. The areas must not overlap (their pixels together
-  // fit the screen); outside_screen when one is not inside it.
-  Result<std::vector<const std::uint8_t*>> grabAll(const std::vector<Area>& areas);
+  // fit the screen); outside_screen when one is not inside it. With a `window`, of that
+  // window (in its coordinates).
+  Result<std::vector<const std::uint8_t*>> grabAll(const std::vector<Area>& areas,
+                                                   xcb_window_t window = XCB_NONE);
 
   bool sharedMemory() const { return segment_ != 0; }
 

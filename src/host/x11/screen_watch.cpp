@@ -5,7 +5,7 @@
 
 namespace host::x11 {
 
-Result<std::unique_ptr<ScreenWatch>> ScreenWatch::make(Display& display) {
+Result<std::unique_ptr<ScreenWatch>> ScreenWatch::make(Display& display, xcb_window_t window) {
   xcb_connection_t* c = display.connection();
   const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
   const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
@@ -27,9 +27,9 @@ Result<std::unique_ptr<ScreenWatch>> ScreenWatch::make(Display& display) {
   watch->region_ = xcb_generate_id(c);
   xcb_xfixes_create_region(c, watch->region_, 0, nullptr);
   watch->damage_ = xcb_generate_id(c);
-  ReplyPtr<xcb_generic_error_t> error(
-      xcb_request_check(c, xcb_damage_create_checked(c, watch->damage_, display.root(),
-                                                     XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)));
+  ReplyPtr<xcb_generic_error_t> error(xcb_request_check(
+      c, xcb_damage_create_checked(c, watch->damage_, window == XCB_NONE ? display.root() : window,
+                                   XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)));
   if (error) {
     watch->damage_ = 0;
     return X11Error::request_failed;

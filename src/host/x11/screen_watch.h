@@ -1,7 +1,7 @@
 // What was drawn on the screen, told by the X server itself: a Damage object on the root
-// window (which gathers the drawing of every window) reported once each time it becomes
-// non-empty, taken as XFixes region rectangles, and XFixes' notice of each new pointer
-// shape. Between two drawings nothing needs to be read from the screen.
+// window (which gathers the drawing of every window), or on one window, reported once each
+// time it becomes non-empty, taken as XFixes region rectangles, and XFixes' notice of each
+// new pointer shape. Between two drawings nothing needs to be read from the screen.
 //
 // Owns its damage object and region on its Display's connection and reads that
 // connection's events (the Display must have no other reader of events); must not outlive
@@ -19,8 +19,10 @@ namespace host::x11 {
 
 class ScreenWatch {
  public:
+  // Of the root window, or of `window` (its rectangles then in its own coordinates).
   // no_extension unless the server has Damage 1.1 and XFixes 2 or later.
-  static Result<std::unique_ptr<ScreenWatch>> make(Display& display);
+  static Result<std::unique_ptr<ScreenWatch>> make(Display& display,
+                                                   xcb_window_t window = XCB_NONE);
   ~ScreenWatch();
   ScreenWatch(const ScreenWatch&) = delete;
   ScreenWatch& operator=(const ScreenWatch&) = delete;
@@ -30,9 +32,9 @@ class ScreenWatch {
   bool drawn();
   // True once after each change of the pointer's shape, and on the first call.
   bool cursorChanged();
-  // The rectangles drawn since the last take, in root coordinates, and the damage cleared
-  // on the server. Run it under a server grab so no drawing falls between it and the grab
-  // of those rectangles.
+  // The rectangles drawn since the last take, in the watched window's coordinates, and the
+  // damage cleared on the server. Run it under a server grab so no drawing falls between it
+  // and the grab of those rectangles.
   Result<std::vector<Area>> take();
 
  private:
