@@ -51,11 +51,8 @@ void bgrxToRgbScalar(const std::uint8_t* bgrx, std::size_t n, std::uint8_t* rgb)
 void bgrxToRgb(const std::uint8_t* bgrx, std::size_t n, std::uint8_t* rgb) {
   static const cpu::Features& has = cpu::features();
   std::size_t done = 0;
-  if (has.avx2) {
-    done = packAvx2(bgrx, n, rgb);
-  } else if (has.ssse3) {
-    done = packSsse3(bgrx, n, rgb);
-  }
+  if (has.avx2) done = packAvx2(bgrx, n, rgb);
+  if (has.ssse3) done += packSsse3(bgrx + done * 4, n - done, rgb + done * 3);
   bgrxToRgbScalar(bgrx + done * 4, n - done, rgb + done * 3);
 }
 

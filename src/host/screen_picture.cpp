@@ -26,21 +26,33 @@ void ScreenPicture::update(const TileRect& rect, const std::uint8_t* bgrx) {
   }
   const std::size_t columns = tileColumns(width_);
   const std::size_t inStride = std::size_t{rect.width} * 4;
-  // Tile by tile across the rectangle's columns, so each changed row marks its own tile.
-  for (std::uint32_t x0 = rect.x; x0 < rect.x + rect.width;) {
-    const std::uint32_t x1 = std::min(rect.x + rect.width, (x0 / kTileSize + 1) * kTileSize);
-    const std::size_t bytes = std::size_t{x1 - x0} * 4;
-    for (std::uint32_t y = rect.y; y < rect.y + rect.height; ++y) {
-      const std::uint8_t* in = bgrx + (y - rect.y) * inStride + std::size_t{x0 - rect.x} * 4;
-      const std::size_t at = std::size_t{y} * width_ + x0;
-      std::uint8_t* kept = bgrx_.data() + at * 4;
-      if (std::memcmp(kept, in, bytes) == 0) continue;
-      std::memcpy(kept, in, bytes);
-      bgrxToRgb(in, x1 - x0, rgb_.data() + at * 3);
-      pending_[std::size_t{y / kTileSize} * columns + x0 / kTileSize] = 1;
-      pendingAny_ = true;
+  const std::uint32_t right = rect.x + rect.width;
+  for (std::uint32_t y = rect.y; y < rect.y + rect.height; ++y) {
+    const std::uint8_t* in = bgrx + (y - rect.y) * inStride;
+    const std::size_t row = std::size_t{y} * width_;
+    std::uint8_t* tiles = pending_.data() + std::size_t{y / kTileSize} * columns;
+    // Tile by tile along the row, so each change marks its own tiles; a run of changed
+    // tiles is copied and converted at once.
+    std::uint32_t run = right;  // where the present run of changed tiles began, or none
+    for (std::uint32_t x0 = rect.x; x0 < right;) {
+      const std::uint32_t x1 = std::min(right, (x0 / kTileSize + 1) * kTileSize);
+      const bool changed =
+          std::memcmp(bgrx_.data() + (row + x0) * 4, in + std::size_t{x0 - rect.x} * 4,
+                      std::size_t{x1 - x0} * 4) != 0;
+      if (changed) {
+        tiles[x0 / kTileSize] = 1;
+        if (run == right) run = x0;
+      }
+      if (run != right && (!changed || x1 == right)) {
+        const std::uint32_t end = changed ? x1 : x0;
+        const std::uint8_t* from = in + std::size_t{run - rect.x} * 4;
+        std::memcpy(bgrx_.data() + (row + run) * 4, from, std::size_t{end - run} * 4);
+        bgrxToRgb(from, end - run, rgb_.data() + (row + run) * 3);
+        pendingAny_ = true;
+        run = right;
+      }
+      x0 = x1;
     }
-    x0 = x1;
   }
 }
 
