@@ -23,6 +23,7 @@
 
 #include "host/temp_folder.h"
 #include "host/xvfb_server.h"
+#include "shell/picture_finds.h"
 #include "shell/x_session.h"
 #include "standin/share_host.h"
 
@@ -30,108 +31,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using shelltest::Colour;
+using shelltest::controlButtonIn;
+using shelltest::inkRuns;
+using shelltest::pictureBox;
+using shelltest::ScreenBox;
 using shelltest::Shot;
+using shelltest::topBarAbove;
 
 constexpr std::uint32_t kWidth = 640;  // of the shared picture
 constexpr std::uint32_t kHeight = 400;
-
-// A box on the root window, [left, right) × [top, bottom).
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-};
-
-// Where pixels of the four colours are inside `within`: the picture as it is drawn.
-std::optional<Box> pictureBox(const Shot& shot, const Box& within,
-                              const std::array<Colour, 4>& colours) {
-  std::optional<Box> box;
-  for (int y = std::max(within.top, 0); y < std::min(within.bottom, shot.height); ++y) {
-    for (int x = std::max(within.left, 0); x < std::min(within.right, shot.width); ++x) {
-      const Colour px = shot.at(x, y);
-      if (std::none_of(colours.begin(), colours.end(),
-                       [&px](const Colour& c) { return shelltest::near(px, c); })) {
-        continue;
-      }
-      if (!box) box = Box{x, y, x + 1, y + 1};
-      box->left = std::min(box->left, x);
-      box->top = std::min(box->top, y);
-      box->right = std::max(box->right, x + 1);
-      box->bottom = std::max(box->bottom, y + 1);
-    }
-  }
-  return box;
-}
-
-bool ink(const Shot& shot, int x, int y, const Colour& background) {
-  return !shelltest::near(shot.at(x, y), background, 40);
-}
-
-// The viewer's top bar: of the bands of rows above the picture that hold ink (pixels far
-// from the bar's background), split by blank rows, the one nearest the picture.
-std::optional<Box> barAbove(const Shot& shot, const Box& window, const Box& picture,
-                            const Colour& background) {
-  std::optional<Box> bar;
-  int blank = 0;
-  for (int y = picture.top - 1; y >= window.top; --y) {
-    bool any = false;
-    for (int x = window.left; x < window.right && !any; ++x) any = ink(shot, x, y, background);
-    if (!any) {
-      if (bar && ++blank >= 4) break;
-      continue;
-    }
-    blank = 0;
-    if (!bar) bar = Box{window.left, y, window.right, y + 1};
-    bar->top = y;
-  }
-  return bar;
-}
-
-// Runs of columns in `band` that hold ink, split where at least `gap` columns hold none:
-// the bar's items.
-std::vector<Box> inkRuns(const Shot& shot, const Box& band, const Colour& background, int gap) {
-  std::vector<Box> runs;
-  int blank = gap;
-  for (int x = band.left; x < band.right; ++x) {
-    bool any = false;
-    for (int y = band.top; y < band.bottom && !any; ++y) any = ink(shot, x, y, background);
-    if (!any) {
-      ++blank;
-      continue;
-    }
-    if (blank >= gap || runs.empty()) {
-      runs.push_back(Box{x, band.top, x + 1, band.bottom});
-    } else {
-      runs.back().right = x + 1;
-    }
-    blank = 0;
-  }
-  return runs;
-}
-
-// The top bar's control button: the first item after the widest empty stretch of the bar
-// (the title's room, which ends where the controls begin).
-std::optional<Box> controlButton(const std::vector<Box>& runs) {
-  std::optional<Box> found;
-  int widest = 0;
-  for (std::size_t i = 1; i < runs.size(); ++i) {
-    const int space = runs[i].left - runs[i - 1].right;
-    if (space > widest) {
-      widest = space;
-      found = runs[i];
-    }
-  }
-  return found;
-}
-
-bool changed(const Shot& before, const Shot& now, const Box& box) {
-  for (int y = box.top; y < box.bottom; ++y) {
-    for (int x = box.left; x < box.right; ++x) {
-      if (!shelltest::near(before.at(x, y), now.at(x, y))) return true;
-    }
-  }
-  return false;
-}
 
 // The "click" entries of `button` that frame requests have carried so far.
 std::vector<nlohmann::json> clicks(const standin::ShareHost& host, const std::string& button) {
@@ -191,14 +99,15 @@ TEST(ClickTest, AClickOnThePictureReachesTheHostAtItsRemotePixel) {
   // The picture, drawn whole in the window.
   std::optional<shelltest::XWindow> window;
   Shot shot;
-  std::optional<Box> picture;
+  std::optional<ScreenBox> picture;
   const bool shown = waitFor(
       [&] {
         window = shelltest::findVelmora(c);
         if (!window) return false;
         shot = shelltest::grab(c);
         picture = pictureBox(
-            shot, Box{window->x, window->y, window->x + window->width, window->y + window->height},
+            shot,
+            ScreenBox{window->x, window->y, window->x + window->width, window->y + window->height},
             colours);
         if (!picture || picture->width() < 400 || picture->height() < 250) return false;
         const std::array<shelltest::Spot, 4> spots = shelltest::findColours(shot, colours);
@@ -212,16 +121,17 @@ TEST(ClickTest, AClickOnThePictureReachesTheHostAtItsRemotePixel) {
 
   // "启用控制" in the viewer's top bar, the band of items just above the picture (the
   // background taken in the bar's left margin).
-  const Box inside{window->x, window->y, window->x + window->width, window->y + window->height};
+  const ScreenBox inside{window->x, window->y, window->x + window->width,
+                         window->y + window->height};
   const Colour background = shot.at(inside.left + 2, picture->top - 2);
-  const std::optional<Box> bar = barAbove(shot, inside, *picture, background);
+  const std::optional<ScreenBox> bar = topBarAbove(shot, inside, *picture, background);
   ASSERT_TRUE(bar.has_value());
-  const std::optional<Box> button = controlButton(inkRuns(shot, *bar, background, 12));
+  const std::optional<ScreenBox> button = controlButtonIn(inkRuns(shot, *bar, background, 12));
   ASSERT_TRUE(button.has_value());
   shelltest::click(c, 1, static_cast<std::int16_t>((button->left + button->right) / 2),
                    static_cast<std::int16_t>((bar->top + bar->bottom) / 2));
   const Shot before = shot;
-  ASSERT_TRUE(waitFor([&] { return changed(before, shelltest::grab(c), *button); },
+  ASSERT_TRUE(waitFor([&] { return shelltest::changedWithin(before, shelltest::grab(c), *button); },
                       std::chrono::seconds(10)))
       << "the control button did not change";
 
@@ -268,9 +178,10 @@ TEST(ClickTest, AClickOnThePictureReachesTheHostAtItsRemotePixel) {
   const auto barY = static_cast<std::int16_t>((bar->top + bar->bottom) / 2);
   const Shot withoutMenu = shelltest::grab(c);
   shelltest::click(c, 3, barX, barY);
-  const Box menu{barX + 8, barY + 4, barX + 120, barY + 24};
-  ASSERT_TRUE(waitFor([&] { return changed(withoutMenu, shelltest::grab(c), menu); },
-                      std::chrono::seconds(10)))
+  const ScreenBox menu{barX + 8, barY + 4, barX + 120, barY + 24};
+  ASSERT_TRUE(
+      waitFor([&] { return shelltest::changedWithin(withoutMenu, shelltest::grab(c), menu); },
+              std::chrono::seconds(10)))
       << "no menu opened";
   shelltest::click(c, 1, static_cast<std::int16_t>(barX + 40),
                    static_cast<std::int16_t>(barY + 12));
