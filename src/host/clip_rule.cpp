@@ -1,5 +1,7 @@
 #include "host/clip_rule.h"
 
+#include "host/utf8_scan.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -15,23 +17,10 @@ constexpr std::size_t kMaxBytes = 2048;
 std::optional<std::size_t> utf16Units(std::string_view bytes) {
   std::size_t units = 0;
   for (std::size_t i = 0; i < bytes.size();) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = c < 0x80         ? 1
-                               : (c >> 5) == 6  ? 2
-                               : (c >> 4) == 14 ? 3
-                               : (c >> 3) == 30 ? 4
-                                                : 0;
-    if (length == 0 || i + length > bytes.size()) return std::nullopt;
-    char32_t cp = length == 1 ? c : c & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (next & 0x3Fu);
-    }
-    static constexpr std::array<char32_t, 5> kLeast = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp == 0 || cp < kLeast[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return std::nullopt;
-    }
+    const std::optional<Utf8Sequence> sequence = utf8At(bytes, i);
+    if (!sequence || sequence->code == 0) return std::nullopt;
+    const char32_t cp = sequence->code;
+    const std::size_t length = sequence->length;
     units += cp >= 0x10000 ? 2 : 1;
     i += length;
   }

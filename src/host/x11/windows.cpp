@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/utf8_scan.h"
+
 namespace host::x11 {
 
 namespace {
@@ -24,24 +26,9 @@ std::string validUtf8(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = c < 0x80         ? 1
-                               : (c >> 5) == 6  ? 2
-                               : (c >> 4) == 14 ? 3
-                               : (c >> 3) == 30 ? 4
-                                                : 0;
-    bool valid = length != 0 && i + length <= bytes.size();
-    std::uint32_t cp = length == 1 ? c : c & (0x7Fu >> length);
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      cp = (cp << 6) | (next & 0x3Fu);
-    }
-    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    valid = valid && cp >= kLeast[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    if (valid) {
-      out.append(bytes, i, length);
-      i += length;
+    if (const std::optional<Utf8Sequence> sequence = utf8At(bytes, i)) {
+      out.append(bytes, i, sequence->length);
+      i += sequence->length;
     } else {
       out += "\xEF\xBF\xBD";
       ++i;
