@@ -181,6 +181,28 @@ TEST(ButtonAction, AMenuButtonOpensItsMenu) {
   EXPECT_EQ(shown, 1);
 }
 
+// A button that holds a button of its own (a saved connection's card and its remove
+// button): the inner one is its child and acts through its own action.
+TEST(ButtonAction, AButtonInsideAButtonIsReachable) {
+  QWidget parent;
+  auto* card = new QPushButton(QStringLiteral("10.77.0.2:23456"), &parent);
+  auto* remove = new QToolButton(card);
+  remove->setAccessibleName(QStringLiteral("移除设备"));
+  parent.show();
+  int removed = 0;
+  QObject::connect(remove, &QToolButton::clicked, [&] { ++removed; });
+  QAccessibleInterface* face = accessible(card);
+  ASSERT_EQ(face->childCount(), 1);
+  QAccessibleInterface* inner = face->child(0);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->object(), remove);
+  EXPECT_EQ(face->indexOfChild(inner), 0);
+  EXPECT_EQ(inner->parent()->object(), card);
+  inner->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  settle();
+  EXPECT_EQ(removed, 1);
+}
+
 // A combo box wired as the screens wire theirs (to `activated`): opened through its
 // action, an item selected in its list through the item's own action, and the action
 // again chooses it; closed with nothing new selected, nothing is chosen.

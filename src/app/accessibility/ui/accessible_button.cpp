@@ -86,17 +86,26 @@ QString AccessibleButton::text(QAccessible::Text t) const {
   return str.isEmpty() ? QAccessibleWidget::text(t) : str;
 }
 
-// A split button (menu beside the button) has its menu as its one child.
-int AccessibleButton::childCount() const {
+// A split button (menu beside the button) has its menu as its one child, as in Qt; any
+// other button has its child widgets (a saved connection's card holds its remove button),
+// which would otherwise be out of reach.
+bool AccessibleButton::splitMenu() const {
   const auto* tool = qobject_cast<const QToolButton*>(button());
-  return tool != nullptr && menu() != nullptr && tool->popupMode() == QToolButton::MenuButtonPopup
-             ? 1
-             : 0;
+  return tool != nullptr && menu() != nullptr && tool->popupMode() == QToolButton::MenuButtonPopup;
+}
+
+int AccessibleButton::childCount() const {
+  return splitMenu() ? 1 : QAccessibleWidget::childCount();
 }
 
 QAccessibleInterface* AccessibleButton::child(int index) const {
-  if (index != 0 || childCount() == 0) return nullptr;
-  return QAccessible::queryAccessibleInterface(menu());
+  if (!splitMenu()) return QAccessibleWidget::child(index);
+  return index == 0 ? QAccessible::queryAccessibleInterface(menu()) : nullptr;
+}
+
+int AccessibleButton::indexOfChild(const QAccessibleInterface* child) const {
+  if (!splitMenu()) return QAccessibleWidget::indexOfChild(child);
+  return child != nullptr && child->object() == menu() ? 0 : -1;
 }
 
 QStringList AccessibleButton::actionNames() const {

@@ -4,7 +4,8 @@
 // its state through the click, so `clicked` and `toggled` both arrive and the screen's
 // own answer decides what is shown), "ShowMenu" opens the button's menu as a press on it
 // does. Both happen on the event loop right after the request returns. A disabled button
-// does nothing. The interface does not own the button.
+// does nothing. Widgets inside the button are its children. The interface does not own
+// the button.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -23,6 +24,7 @@ class AccessibleButton final : public QAccessibleWidget {
   QString text(QAccessible::Text t) const override;
   int childCount() const override;
   QAccessibleInterface* child(int index) const override;
+  int indexOfChild(const QAccessibleInterface* child) const override;
 
   QStringList actionNames() const override;
   void doAction(const QString& actionName) override;
@@ -32,6 +34,7 @@ class AccessibleButton final : public QAccessibleWidget {
   QAbstractButton* button() const;
   QMenu* menu() const;       // the menu it opens, if any
   bool instantMenu() const;  // a press opens the menu and does nothing else
+  bool splitMenu() const;    // a tool button with its menu beside it
 };
 
 }  // namespace accessibility
