@@ -7,8 +7,14 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
+#include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
+
+#include <array>
+#include <cmath>
 
 #include "app/sharing/ui/dialog_wait.h"
 #include "app/sharing/ui/message_dialog.h"
@@ -133,6 +139,51 @@ TEST_F(ShareUiTest, PortDialogCancelStopsAndTheWatchClosesTheManageDialog) {
   flow.share();
   ASSERT_TRUE(answer(QStringLiteral("共享本机"), QStringLiteral("局域网只读共享")));
   EXPECT_TRUE(answer(QStringLiteral("无法共享"), QStringLiteral("知道了")));
+}
+
+// The chosen scope stands out from the other in the dark palette: the style's own checked
+// look of a push button hardly differs from its plain one there.
+TEST_F(ShareUiTest, TheChosenScopeIsMarked) {
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  dark.setColor(QPalette::Window, QColor(0x11, 0x1a, 0x24));
+  dark.setColor(QPalette::Button, QColor(0x1c, 0x28, 0x36));
+  dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xed, 0xf3));
+  dark.setColor(QPalette::Highlight, QColor(0x2f, 0x81, 0xf7));
+  dark.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+  QApplication::setPalette(dark);
+  flow.share();
+  QDialog* share = dialogTitled(QStringLiteral("共享本机"));
+  ASSERT_NE(share, nullptr);
+  QAbstractButton* desktop = button(share, QStringLiteral("桌面"));
+  QAbstractButton* oneWindow = button(share, QStringLiteral("窗口"));
+  ASSERT_NE(desktop, nullptr);
+  ASSERT_NE(oneWindow, nullptr);
+  ASSERT_TRUE(desktop->isChecked());
+  ASSERT_FALSE(oneWindow->isChecked());
+  // The mean colour of each segment, text included.
+  const auto mean = [](QWidget* w) {
+    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    double r = 0, g = 0, b = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        r += c.red();
+        g += c.green();
+        b += c.blue();
+      }
+    }
+    const double n = static_cast<double>(image.width()) * image.height();
+    return std::array<double, 3>{r / n, g / n, b / n};
+  };
+  const auto chosen = mean(desktop);
+  const auto other = mean(oneWindow);
+  const double apart = std::abs(chosen[0] - other[0]) + std::abs(chosen[1] - other[1]) +
+                       std::abs(chosen[2] - other[2]);
+  EXPECT_GT(apart, 90.0) << "chosen " << chosen[0] << "," << chosen[1] << "," << chosen[2]
+                         << " other " << other[0] << "," << other[1] << "," << other[2];
+  QApplication::setPalette(before);
+  ASSERT_TRUE(answer(QStringLiteral("共享本机"), QStringLiteral("取消")));
 }
 
 }  // namespace

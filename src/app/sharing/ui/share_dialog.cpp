@@ -83,6 +83,15 @@ void ShareDialog::render() {
   for (auto* segment : {windowSegment, desktopSegment}) {
     segment->setCheckable(true);
     segment->setAutoDefault(false);
+    // The chosen scope filled with the accent colour: the style's pressed look hardly
+    // shows in the dark palette.
+    segment->setObjectName(QStringLiteral("scopeSegment"));
+    segment->setStyleSheet(QStringLiteral(
+        "QPushButton#scopeSegment { background: palette(button); color: palette(button-text);"
+        " border: 1px solid palette(mid); padding: 6px 12px; }"
+        "QPushButton#scopeSegment:checked { background: palette(highlight);"
+        " color: palette(highlighted-text); border-color: palette(highlight); }"
+        "QPushButton#scopeSegment:disabled { color: palette(mid); }"));
     segments->addWidget(segment);
   }
   windowSegment->setEnabled(model_.windowSegmentEnabled());
