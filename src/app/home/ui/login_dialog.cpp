@@ -42,7 +42,8 @@ LoginDialog::LoginDialog(QString target, connection::DialOptions options, QWidge
   spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
   code_->setFont(spaced);
   code_->setObjectName(QStringLiteral("safetyCode"));
-  code_->setStyleSheet(QStringLiteral("QLabel#safetyCode { color: #1f6feb; }"));
+  // The theme's primary colour (the light home page's blue is too dark on this surface).
+  code_->setStyleSheet(QStringLiteral("QLabel#safetyCode { color: palette(highlight); }"));
   column->addWidget(code_);
 
   confirm_ = new QCheckBox(QStringLiteral("安全码与对方一致"), this);

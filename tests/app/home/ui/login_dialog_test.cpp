@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <string>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/home/ui/main_app.h"
 #include "app/net/connection_messages.h"
 #include "app/net/login_target.h"
 #include "app/net/test_hosts.h"
@@ -93,6 +99,44 @@ TEST(LoginDialog, SafetyCodeWrongPasswordAndALoginThatCannotBeCancelled) {
   EXPECT_EQ(dialog.invitation(),
             q("orvix+tls://" + host->lan_target() + "#" + host->pin() + "." + host->token()));
   EXPECT_TRUE(password->text().isEmpty()) << "wiped on close";
+}
+
+// WCAG contrast of two colours.
+double contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The safety code the user compares with the sharing PC is legible in the program's dark
+// palette: its strokes against the dialog's surface reach the contrast of normal text.
+TEST(LoginDialog, TheSafetyCodeIsLegibleInTheDarkPalette) {
+  const QPalette before = QApplication::palette();
+  QApplication::setPalette(home::darkPalette());
+  auto host = standin::ShareHost::start({.password = "hunter2"});
+  ASSERT_TRUE(host);
+  LoginDialog dialog(q(host->lan_target()));
+  dialog.show();
+  ASSERT_TRUE(waitIdle(dialog));
+  QLabel* code = label(dialog, connection::safetyCode(q(host->pin())));
+  ASSERT_TRUE(code);
+  const QImage image = code->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor surface = dialog.palette().color(QPalette::Window);
+  double best = 1.0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      best = std::max(best, contrast(image.pixelColor(x, y), surface));
+    }
+  }
+  EXPECT_GE(best, 4.5);
+  dialog.close();
+  QApplication::setPalette(before);
 }
 
 TEST(LoginDialog, AFailedProbeOffersARetryAndEscCloses) {
