@@ -26,13 +26,15 @@ Program::~Program() {
 }
 
 int Program::start() {
-  // 1. Per-monitor DPI: Qt's own scaling. 2. The COM apartment: nothing to do here.
-  // 3. The window class: WM_CLASS comes from the application name (instance and class).
+  // Qt scales for each monitor's DPI by itself. The application name is set first because
+  // X11 takes the window's WM_CLASS (instance and class) from it, and the window manager and
+  // desktop files match the program's windows by that class.
   QCoreApplication::setApplicationName(QStringLiteral("VelmoraVantle"));
   const QString folder =
       options_.folder.isEmpty() ? QCoreApplication::applicationDirPath() : options_.folder;
 
-  // 4. The main window, 1100 × 760 device pixels.
+  // The main window, 1100 × 760 device pixels (divided by the primary screen's ratio, as Qt
+  // sizes in logical pixels); the exports post their switches to it from now on.
   window_ = std::make_unique<MainWindow>(MainWindow::Hooks{
       .showTray = [this] { return tray_ != nullptr && tray_->show(); },
       .exit = [this] { exit(); },
@@ -42,12 +44,13 @@ int Program::start() {
   window_->resize(qRound(kWindowWidth / ratio), qRound(kWindowHeight / ratio));
   ShellState::instance().setMainWindow(window_.get());
 
-  // 5. Session and power events.
+  // Session and power events (lock, log out, sleep) stop a running share.
   session_ = std::make_unique<SessionWatch>(options_.bus.value_or(QDBusConnection::systemBus()),
                                             [this] { stopSharing(); });
   session_->start();
 
-  // 6. - 9. The engine, its view controller of the client size, and the view.
+  // The engine (the application library data/app.so), its view controller at the window's client
+  // size, and the view the controller made; each failure ends start-up with its own exit code.
   const QSize client = window_->size();
   std::unique_ptr<Engine> engine = Engine::create(options_.engine, folder);
   if (engine == nullptr) return kExitEngine;
@@ -57,14 +60,15 @@ int Program::start() {
   QWidget* view = controller_->view();
   if (view == nullptr) return kExitView;
 
-  // 10. - 12. The view as a child over the client area, with the remote cursor over it.
+  // The view as a child over the client area; the remote cursor is drawn over the view and
+  // forgets it when it goes.
   window_->setView(view);
   ShellState::instance().cursor().setView(view);
   connect(view, &QObject::destroyed, this,
           [] { ShellState::instance().cursor().setView(nullptr); });
   window_->setWindowIcon(icon);
 
-  // 13. - 14. The tray icon.
+  // The tray icon, with the program icon and the tray's open, stop-sharing and exit actions.
   TrayActions actions{
       .open = [this] { window_->showMainWindow(); },
       .stopSharing = [this] { stopSharing(); },
@@ -73,7 +77,7 @@ int Program::start() {
   tray_ = options_.makeTray ? options_.makeTray(icon, std::move(actions))
                             : std::make_unique<SystemTray>(icon, options_.host, std::move(actions));
   tray_->show();
-  // 15. "退出 Velmora" is in the main window's context menu.
+  // "退出 Velmora" is the main window's context menu entry (MainWindow), not added here.
 
   // Screens added, removed or changed.
   connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
@@ -83,7 +87,8 @@ int Program::start() {
   connect(qApp, &QGuiApplication::screenRemoved, this, [this] { displayChanged(); });
   for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
 
-  // 16. Shown, the view with the focus, drawn once.
+  // Shown with the view focused and drawn once, so the first picture does not wait for an
+  // event; a move to another screen rebuilds the cursor for that screen's DPI.
   window_->show();
   view->show();
   view->setFocus();

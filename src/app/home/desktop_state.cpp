@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/home/device_id.h"
-#include "app/home/shell_native.h"
+#include "app/home/program_calls.h"
 #include "app/net/endpoint.h"
 #include "app/net/login_target.h"
 

@@ -16,7 +16,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "app/sharing/settings_failure.h"
+#include "app/sharing/failure_messages.h"
 #include "app/viewer/viewer_clock.h"
 #include "result/result.h"
 

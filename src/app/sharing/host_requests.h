@@ -10,25 +10,25 @@
 #include <nlohmann/json.hpp>
 
 #include "app/sharing/host_entries.h"
-#include "app/sharing/shell_native.h"
+#include "app/sharing/host_reply.h"
 
 namespace sharing {
 
 // The argument-less list entries and the reply member each one carries.
 enum class ListEntry { windows, addresses, monitors };  // host_list, host_addresses, host_monitors
 
-// `_options`: the list member of a list entry's reply. A refusal by the host (HostError)
+// The list member of a list entry's reply. A refusal by the host (HostError)
 // gives an empty list; a load failure, a bad reply or a member that is no list fails.
 // Blocking: call it off the UI thread.
 HostResult<nlohmann::json> options(HostEntries& entries, ListEntry which);
 
-// `_issue`: host_access(arg) read through result(); the AccessState object.
+// host_access(arg) read through result(): the AccessState object.
 // arg 0xFFFFFFFF queries, 0 issues a one-time password for the LAN only, a device ID
 // issues one and registers this PC at the relay under it.
 inline constexpr std::uint32_t kAccessQuery = 0xFFFFFFFFu;
 HostResult<nlohmann::json> issue(HostEntries& entries, std::uint32_t arg);
 
-// `_readPreferences`: the share settings record (vl_settings "read"); any failure gives
+// The share settings record (vl_settings "read"); any failure gives
 // {"error":"settings"}. The record is not judged by its "ok".
 nlohmann::json readPreferences(HostEntries& entries);
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/sharing/shell_native.h"
+#include "app/sharing/host_reply.h"
 
 namespace sharing {
 
@@ -12,7 +12,7 @@ namespace sharing {
 // address is not; a text that is no IP address fails with an address failure.
 HostResult<bool> privateAddress(std::string_view text);
 
-// `_bind`: the IPv4 address `text` as one number, first octet most significant. A text
+// The IPv4 address `text` as one number, first octet most significant. A text
 // that is no IPv4 address fails with an address failure.
 HostResult<std::uint32_t> bind(std::string_view text);
 

@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/sharing/host_entries.h"
-#include "app/sharing/shell_native.h"
+#include "app/sharing/host_reply.h"
 
 namespace sharing {
 

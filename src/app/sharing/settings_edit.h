@@ -35,7 +35,7 @@ struct EditSettingsHooks {
 ShareSettingsInputs settingsInputs(const ShareSettingsRecord& record, bool sharing,
                                    const std::function<bool(const std::string&)>& privateAddress);
 
-// `_editSettings`: a record that failed to read or names no port gives the notice
+// The root screen's settings step: a record that failed to read or names no port gives the notice
 // "无法读取共享设置。" and no dialog; a saved record is committed (while mounted) and
 // "连接设置已保存" shown. A dialog closed without a record changes nothing.
 void editSettings(const EditSettingsHooks& hooks);

@@ -21,7 +21,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "app/sharing/settings_failure.h"
+#include "app/sharing/failure_messages.h"
 #include "app/sharing/settings_record.h"
 #include "result/result.h"
 

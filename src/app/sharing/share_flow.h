@@ -36,7 +36,7 @@ class ManageSession {
   QString browser() const { return browserLink(uri_); }
   QString pin() const { return certificatePin(uri_); }
 
-  // `copyLink`: copies the invitation (or the browser link) only while the share still
+  // copyInvite and copyBrowser copy the invitation (or the browser link) only while the share still
   // holds u; returns true when the dialog should close (then the notice was shown).
   bool copyInvite() { return copy(QString::fromStdString(uri_), QStringLiteral("邀请链接已复制")); }
   bool copyBrowser() { return copy(browser(), QStringLiteral("浏览器链接已复制")); }
@@ -79,7 +79,7 @@ class ShareDialogs {
 
 // What the flow takes from the rest of the root screen; each has a plain default.
 struct ShareFlowHooks {
-  // `_editSettings` (the settings dialog); default: nothing.
+  // Opens the settings dialog (editSettings in settings_edit.h); default: nothing.
   std::function<QCoro::Task<>()> editSettings;
   // The failure dialog's text for a failed step on `port`; default: a general text (a
   // missing library has its own).
@@ -103,10 +103,10 @@ class ShareFlow {
   ShareFlow& operator=(const ShareFlow&) = delete;
   ~ShareFlow();
 
-  // `_share`: startup is a StartupShare object for the automatic share, none when the
+  // Runs one share: startup is a StartupShare object for the automatic share, none when the
   // user pressed a share button. Completes when the manage dialog closes or the flow ends.
   QCoro::Task<> share(std::optional<nlohmann::json> startup = std::nullopt);
-  // `_started`: the end of an automatic share.
+  // The end of an automatic share.
   void started(const nlohmann::json& startup);
 
   bool manageOpen() const { return manage_open_; }

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/sharing/host_entries.h"
-#include "app/sharing/shell_native.h"
+#include "app/sharing/host_reply.h"
 
 namespace sharing {
 
@@ -38,7 +38,7 @@ HostResult<ShareOptions> parseOptions(const nlohmann::json& windows,
                                       const nlohmann::json& addresses,
                                       const nlohmann::json& monitors);
 
-// `_windowsOptions`: host_list, host_addresses and host_monitors on one worker thread; a
+// The share options: host_list, host_addresses and host_monitors on one worker thread; a
 // host refusal of one gives an empty list for that one, any other failure fails.
 QCoro::Task<HostResult<ShareOptions>> windowsOptions(HostEntries& entries);
 

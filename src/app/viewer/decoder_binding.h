@@ -28,10 +28,10 @@
 
 #include "app/net/reply_reader.h"
 #include "app/net/viewer_error.h"
-#include "app/viewer/cursor_native.h"
 #include "app/viewer/display_modes.h"
 #include "app/viewer/frame_damage.h"
 #include "app/viewer/frame_images.h"
+#include "app/viewer/remote_cursor.h"
 
 namespace json {
 class Reader;
@@ -133,7 +133,7 @@ class DecoderBinding {
   std::unique_ptr<json::Reader> metadataReader_;  // its buffers are reused frame to frame
   SoundSink audio_ = nullptr;
   bool soundModes_ = false;
-  CursorCache cursors_;
+  RemoteCursorCache cursors_;
   FrameImages images_;
   FrameDamageReader damage_;
   std::vector<ChangedRect> changes_;         // reused from frame to frame

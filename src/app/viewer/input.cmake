@@ -2,7 +2,7 @@
 orvix_library(orvix_viewer_input
   viewer_clock.cpp manual_clock.cpp
   remote_key.cpp remote_input.cpp
-  cursor_native.cpp
+  remote_cursor.cpp
   session_stats.cpp
   display_modes.cpp resolution_menu_model.cpp)
 target_link_libraries(orvix_viewer_input

@@ -10,7 +10,7 @@
 
 #include "app/home/fake_exports.h"
 #include "app/home/local_data.h"
-#include "app/home/shell_native.h"
+#include "app/home/program_calls.h"
 #include "app/net/endpoint.h"
 
 namespace {

@@ -7,13 +7,13 @@ orvix_test(home_core_tests
 
 # the calls into the desktop program, with the program's exports present and without them
 orvix_test(home_shell_tests
-  SOURCES shell_native_test.cpp fake_exports.cpp
-  LIBS orvix_home_shell Qt6::Test)
+  SOURCES program_calls_test.cpp fake_exports.cpp
+  LIBS orvix_program_calls Qt6::Test)
 target_compile_definitions(home_shell_tests PRIVATE ORVIX_TEST_EXPORTS)
 set_target_properties(home_shell_tests PROPERTIES ENABLE_EXPORTS ON)
 orvix_test(home_shell_bare_tests
-  SOURCES shell_native_test.cpp
-  LIBS orvix_home_shell Qt6::Test)
+  SOURCES program_calls_test.cpp
+  LIBS orvix_program_calls Qt6::Test)
 
 # the root screen's state, in a program that exports the desktop program's entries
 orvix_test(home_root_tests

@@ -9,9 +9,9 @@
 #include <optional>
 #include <thread>
 
+#include "app/sharing/host_reply.h"
 #include "app/sharing/host_requests.h"
 #include "app/sharing/local_request.h"
-#include "app/sharing/shell_native.h"
 #include "fake_host.h"
 
 namespace {

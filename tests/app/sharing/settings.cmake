@@ -1,6 +1,6 @@
 # the share settings and access dialogs' state on fakes and a virtual clock
 orvix_test(sharing_settings_tests
-  SOURCES settings_state_test.cpp settings_edit_test.cpp settings_failure_test.cpp
+  SOURCES settings_state_test.cpp settings_edit_test.cpp failure_messages_test.cpp
   LIBS orvix_sharing_settings)
 orvix_test(sharing_access_tests
   SOURCES access_dialog_state_test.cpp access_panel_state_test.cpp

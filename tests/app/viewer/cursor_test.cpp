@@ -1,6 +1,6 @@
 // The remote cursor cache (what is accepted, what is kept, what a bad value drops) and
 // the cursor session's calls into the desktop program's exports.
-#include "app/viewer/cursor_native.h"
+#include "app/viewer/remote_cursor.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ std::string pixels(std::size_t bytes) {
   return base64::encode(data);
 }
 
-TEST(CursorCache, AcceptsAndKeeps) {
-  CursorCache cache;
+TEST(RemoteCursorCache, AcceptsAndKeeps) {
+  RemoteCursorCache cache;
   const json value = json::array({2, 3, 1, 2, pixels(24)});
   const RemoteCursorPtr first = cache.update(value);
   ASSERT_NE(first, nullptr);
@@ -46,7 +46,7 @@ TEST(CursorCache, AcceptsAndKeeps) {
   EXPECT_NE(cache.update(json::array({96, 96, 95, 95, full})), nullptr);
 }
 
-TEST(CursorCache, BadValuesGiveNoneAndDropTheCursor) {
+TEST(RemoteCursorCache, BadValuesGiveNoneAndDropTheCursor) {
   const std::string eight = pixels(8);
   const struct {
     const char* name;
@@ -73,7 +73,7 @@ TEST(CursorCache, BadValuesGiveNoneAndDropTheCursor) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CursorCache cache;
+    RemoteCursorCache cache;
     ASSERT_NE(cache.update(json::array({1, 2, 0, 1, eight})), nullptr);
     EXPECT_EQ(cache.update(c.value), nullptr);
     EXPECT_EQ(cache.cursor(), nullptr);
@@ -93,7 +93,7 @@ void fakeApply(std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) {
 TEST(CursorSession, DrawsThroughTheExports) {
   applied.clear();
   programBuffer.fill(0);
-  CursorCache cache;
+  RemoteCursorCache cache;
   const RemoteCursorPtr cursor = cache.update(json::array({2, 1, 1, 0, pixels(8)}));
   ASSERT_NE(cursor, nullptr);
   const CursorExports exports{fakeApply, fakeBuffer};
@@ -110,7 +110,7 @@ TEST(CursorSession, WithoutExportsNothingHappens) {
   // This test program exports neither function.
   EXPECT_FALSE(CursorSession::native());
   applied.clear();
-  CursorCache cache;
+  RemoteCursorCache cache;
   CursorSession session(cache.update(json::array({1, 1, 0, 0, pixels(4)})));
   session.activate();
   session.dispose();

@@ -9,8 +9,8 @@
 
 #include "app/home/ui/login_dialog.h"
 #include "app/sharing/access_panel_state.h"
+#include "app/sharing/failure_messages.h"
 #include "app/sharing/host_requests.h"
-#include "app/sharing/settings_failure.h"
 #include "app/sharing/ui/access_dialog.h"
 #include "app/sharing/ui/access_panel.h"
 #include "app/sharing/ui/settings_dialog.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
-#include "app/home/shell_native.h"
+#include "app/home/program_calls.h"
 #include "app/home/ui/app_sharing.h"
 #include "app/home/ui/connection_home.h"
 #include "app/home/ui/fit_labels.h"
@@ -50,7 +50,7 @@ Desktop::Desktop(const SharePartFactory& sharing, QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   connect(state_.get(), &DesktopState::changed, this, &Desktop::rebuild);
-  connect(&ShellState::instance(), &ShellState::fullscreenChanged, this, &Desktop::rebuild);
+  connect(&ProgramFlags::instance(), &ProgramFlags::fullscreenChanged, this, &Desktop::rebuild);
   sharing_->stateReady();
   state_->start();
   rebuild();

@@ -3,7 +3,7 @@
 // and gone in full screen, above a new OrvixViewer for each connection). It shows the
 // state's notices at the bottom of the window and opens the login dialog for it.
 //
-// Full screen is the one application flag (shell_native) that the frame and the viewer
+// Full screen is the one application flag (program_calls.h) that the frame and the viewer
 // follow; when the window manager ends the window's full screen by itself (and it stays
 // ended for kFullscreenSettleMs), the screen turns the flag off, so the program, the frame
 // and the viewer agree again.

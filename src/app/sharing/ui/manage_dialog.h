@@ -20,7 +20,7 @@ class ManageDialog : public QDialog {
   ManageSession& session_;
 };
 
-// `_accessButton`: the outlined button "ID 与密码" with a key icon.
+// The manage dialog's outlined button "ID 与密码" with a key icon.
 class QPushButton* accessButton(ManageSession& session, QWidget* parent);
 
 }  // namespace sharing::ui

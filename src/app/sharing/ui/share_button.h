@@ -1,4 +1,4 @@
-// `_shareButton`: the home page's outlined share button. It shows the share state's text
+// ShareButton: the home page's outlined share button. It shows the share state's text
 // and icon after refresh(), is disabled while the options are read, and runs the share flow
 // when pressed.
 #pragma once

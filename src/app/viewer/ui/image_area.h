@@ -21,7 +21,7 @@
 #include <QPointF>
 #include <QWidget>
 
-#include "app/viewer/cursor_native.h"
+#include "app/viewer/remote_cursor.h"
 #include "app/viewer/ui/busy_spinner.h"
 #include "app/viewer/view_bars.h"
 #include "app/viewer/view_geometry.h"

@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "app/home/local_data.h"
-#include "app/home/shell_native.h"
+#include "app/home/program_calls.h"
 #include "app/home/ui/desktop.h"
 #include "app/home/ui/main_app.h"
 #include "app/net/endpoint.h"

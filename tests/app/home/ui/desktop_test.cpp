@@ -11,7 +11,7 @@
 
 #include "app/app_entry.h"
 #include "app/home/local_data.h"
-#include "app/home/shell_native.h"
+#include "app/home/program_calls.h"
 #include "app/home/ui/fit_labels.h"
 #include "app/home/ui/main_app.h"
 #include "app/home/ui/orvix_about.h"

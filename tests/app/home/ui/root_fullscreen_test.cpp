@@ -15,7 +15,7 @@
 
 #include "app/home/fake_exports.h"
 #include "app/home/local_data.h"
-#include "app/home/shell_native.h"
+#include "app/home/program_calls.h"
 #include "app/home/ui/desktop.h"
 #include "app/net/endpoint.h"
 

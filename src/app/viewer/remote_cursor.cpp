@@ -1,4 +1,4 @@
-#include "app/viewer/cursor_native.h"
+#include "app/viewer/remote_cursor.h"
 
 #include <dlfcn.h>
 
@@ -33,7 +33,7 @@ RemoteCursorPtr parse(const nlohmann::json& value) {
     return nullptr;
   if (*hx < 0 || *hx >= *w || *hy < 0 || *hy >= *h) return nullptr;
   const std::string& text = value[4].get_ref<const std::string&>();
-  if (text.size() > CursorCache::kMaxBase64) return nullptr;
+  if (text.size() > RemoteCursorCache::kMaxBase64) return nullptr;
   std::vector<std::uint8_t> rgba;
   if (!base64::decode(text, rgba)) return nullptr;
   if (rgba.size() != static_cast<std::size_t>(*w * *h * 4)) return nullptr;
@@ -57,7 +57,7 @@ RemoteCursor::RemoteCursor(int width, int height, int hotX, int hotY,
                            std::vector<std::uint8_t> rgba)
     : width_(width), height_(height), hotX_(hotX), hotY_(hotY), rgba_(std::move(rgba)) {}
 
-RemoteCursorPtr CursorCache::update(const nlohmann::json& value) {
+RemoteCursorPtr RemoteCursorCache::update(const nlohmann::json& value) {
   if (value.is_null()) return cursor_;
   cursor_ = parse(value);
   return cursor_;

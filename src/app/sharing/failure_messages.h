@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "app/sharing/shell_native.h"
+#include "app/sharing/host_reply.h"
 
 namespace sharing {
 

@@ -4,7 +4,7 @@
 # application's connection plumbing. The decoder library is loaded at run time (dlopen),
 # never linked.
 orvix_library(orvix_viewer_client
-  transport.cpp transport_lane.cpp client_session.cpp decoder_binding.cpp decoder_library.cpp)
+  transport.cpp transport_lane.cpp client.cpp decoder_binding.cpp decoder_library.cpp)
 target_link_libraries(orvix_viewer_client
   PUBLIC orvix_app_net orvix_viewer_input orvix_protocol Qt6::Core Qt6::Gui Qt6::Network
          QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json

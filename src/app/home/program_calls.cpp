@@ -1,4 +1,4 @@
-#include "app/home/shell_native.h"
+#include "app/home/program_calls.h"
 
 #include <dlfcn.h>
 
@@ -42,8 +42,8 @@ Hooks& hooks() {
 
 }  // namespace
 
-ShellState& ShellState::instance() {
-  static ShellState state;
+ProgramFlags& ProgramFlags::instance() {
+  static ProgramFlags state;
   return state;
 }
 
@@ -51,19 +51,19 @@ bool hasExport(const char* name) { return lookup(name) != nullptr; }
 
 bool canFullscreen() { return hasExport(kFullscreenExport); }
 
-bool fullscreen() { return ShellState::instance().fullscreen(); }
+bool fullscreen() { return ProgramFlags::instance().fullscreen(); }
 
 void toggleFullscreen() {
   const auto call = bound<SwitchExport>(kFullscreenExport);
   if (call == nullptr) return;
-  ShellState& state = ShellState::instance();
+  ProgramFlags& state = ProgramFlags::instance();
   call(state.fullscreen_ ? 0 : 1);
   state.fullscreen_ = !state.fullscreen_;
   emit state.fullscreenChanged(state.fullscreen_);
 }
 
 void setRemoteKeyboard(bool on) {
-  ShellState& state = ShellState::instance();
+  ProgramFlags& state = ProgramFlags::instance();
   if (state.lastRemoteKeyboard_ == on) return;
   const auto call = bound<SwitchExport>(kRemoteKeyboardExport);
   if (call == nullptr) return;
@@ -95,7 +95,7 @@ std::function<void()> replaceInvite() {
 }
 
 void resetShellForTests() {
-  ShellState& state = ShellState::instance();
+  ProgramFlags& state = ProgramFlags::instance();
   state.fullscreen_ = false;
   state.lastRemoteKeyboard_.reset();
   hooks() = {};

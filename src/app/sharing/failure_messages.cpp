@@ -1,4 +1,4 @@
-#include "app/sharing/settings_failure.h"
+#include "app/sharing/failure_messages.h"
 
 namespace sharing {
 namespace {

@@ -1,5 +1,5 @@
-// shell_native: the calls into the desktop program that hosts the application, and the
-// process-wide values the root screen and the viewer screen share.
+// The calls into the desktop program that hosts the application, and the process-wide
+// values the root screen and the viewer screen share.
 //
 // The program's exports (C symbols of the running executable: orvix_fullscreen(int32),
 // orvix_remote_keyboard(int32), orvix_on_close(void (*)(void))) are looked up with dlsym
@@ -7,7 +7,7 @@
 // operation do nothing, so the application also runs in a host program without them.
 //
 // The values: the full-screen flag (false at start; changes are announced by
-// ShellState::fullscreenChanged), the last remote-keyboard value handed to the program,
+// ProgramFlags::fullscreenChanged), the last remote-keyboard value handed to the program,
 // and the two hooks a mounted root screen fills: the first-image hook and the
 // replace-invitation callback. UI event loop only (the exports themselves may be called
 // from any thread; they only post to the program's main window).
@@ -30,11 +30,11 @@ inline constexpr const char* kOnCloseExport = "orvix_on_close";
 using CloseCallback = void (*)();
 
 // The observable part of the process-wide values.
-class ShellState : public QObject {
+class ProgramFlags : public QObject {
   Q_OBJECT
 
  public:
-  static ShellState& instance();
+  static ProgramFlags& instance();
   bool fullscreen() const { return fullscreen_; }
   std::optional<bool> lastRemoteKeyboard() const { return lastRemoteKeyboard_; }
 

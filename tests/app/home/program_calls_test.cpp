@@ -1,6 +1,6 @@
 // The calls into the desktop program, in a test program that exports the program's three
 // entries (ORVIX_TEST_EXPORTS) and in one that does not.
-#include "app/home/shell_native.h"
+#include "app/home/program_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST_F(ShellNative, ReplaceInviteOnlyForDirectAndRelayEndpoints) {
 TEST_F(ShellNative, TheExportsAreCalledOnlyForChanges) {
   auto& calls = hometest::exportCalls();
   EXPECT_TRUE(home::canFullscreen());
-  QSignalSpy changes(&home::ShellState::instance(), &home::ShellState::fullscreenChanged);
+  QSignalSpy changes(&home::ProgramFlags::instance(), &home::ProgramFlags::fullscreenChanged);
   home::toggleFullscreen();
   EXPECT_TRUE(home::fullscreen());
   home::shellDesktopCalls().toggleFullscreen();
@@ -79,7 +79,7 @@ TEST_F(ShellNative, TheExportsAreCalledOnlyForChanges) {
 
   for (bool on : {false, false, true, true, true, false}) home::setRemoteKeyboard(on);
   EXPECT_EQ(calls.remoteKeyboard, (std::vector<std::int32_t>{0, 1, 0}));
-  EXPECT_EQ(home::ShellState::instance().lastRemoteKeyboard(), false);
+  EXPECT_EQ(home::ProgramFlags::instance().lastRemoteKeyboard(), false);
 
   EXPECT_TRUE(home::notifyOnClose(&closeCallback));
   EXPECT_TRUE(home::notifyOnClose(nullptr));
@@ -94,7 +94,7 @@ TEST_F(ShellNative, WithoutTheExportsNothingHappens) {
   home::toggleFullscreen();
   EXPECT_FALSE(home::fullscreen());
   home::setRemoteKeyboard(true);
-  EXPECT_EQ(home::ShellState::instance().lastRemoteKeyboard(), std::nullopt);
+  EXPECT_EQ(home::ProgramFlags::instance().lastRemoteKeyboard(), std::nullopt);
   EXPECT_FALSE(home::notifyOnClose(&closeCallback));
 }
 

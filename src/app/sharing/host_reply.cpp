@@ -1,4 +1,4 @@
-#include "app/sharing/shell_native.h"
+#include "app/sharing/host_reply.h"
 
 #include <cstring>
 #include <string_view>

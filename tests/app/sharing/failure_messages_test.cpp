@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "app/sharing/settings_failure.h"
+#include "app/sharing/failure_messages.h"
 #include "host/share_error.h"
 
 namespace sharing {

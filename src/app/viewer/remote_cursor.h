@@ -1,4 +1,4 @@
-// The remote mouse cursor. CursorCache reads the frame metadata's "cursor" value
+// The remote mouse cursor. RemoteCursorCache reads the frame metadata's "cursor" value
 // ([width, height, hotX, hotY, base64 pixels]) and keeps the last good cursor, so a frame
 // without one keeps showing the previous shape. A RemoteCursor is immutable and shared;
 // a new one is made for every cursor value, which the image area takes as a change of
@@ -41,7 +41,7 @@ class RemoteCursor {
 using RemoteCursorPtr = std::shared_ptr<const RemoteCursor>;
 
 // One per decoder binding.
-class CursorCache {
+class RemoteCursorCache {
  public:
   static constexpr std::size_t kMaxBase64 = 49152;
 
