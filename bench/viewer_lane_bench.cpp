@@ -26,8 +26,8 @@
 #include <QWidget>
 
 #include "app/net/endpoint.h"
+#include "app/net/ui_clock.h"
 #include "app/viewer/ui/orvix_viewer.h"
-#include "app/viewer/viewer_clock.h"
 #include "app/viewer/viewer_session.h"
 #include "app/viewer/viewer_state.h"
 #include "host/frame_source.h"
@@ -166,7 +166,7 @@ void BM_KeyToChangedPictureOverTheLane(benchmark::State& state) {
       QString::fromStdString("orvix+tls://127.0.0.1:" + std::to_string(server->port()) + "#" +
                              server->pin() + "." + token));
   viewer::OrvixViewer screen(
-      std::make_unique<OrvixViewerState>(viewer::qtClock(), viewer::orvixSessions()));
+      std::make_unique<OrvixViewerState>(timing::qtClock(), viewer::orvixSessions()));
   screen.resize(1100, 760);
   screen.show();
   OrvixViewerState& viewerState = screen.state();

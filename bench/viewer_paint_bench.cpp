@@ -20,7 +20,7 @@
 #include <QWidget>
 
 #include "app/net/endpoint.h"
-#include "app/viewer/manual_clock.h"
+#include "app/net/manual_clock.h"
 #include "app/viewer/ui/orvix_viewer.h"
 #include "app/viewer/viewer_session.h"
 #include "app/viewer/viewer_state.h"
@@ -109,7 +109,7 @@ void BM_ReplyToPaint1Percent4K(benchmark::State& state) {
   connection::setEndpoint(QStringLiteral("orvix://127.0.0.1:%1#%2")
                               .arg(server.port())
                               .arg(QString(64, QLatin1Char('e'))));
-  viewer::ManualClock clock;  // the poll loop's pacing: each request leaves when told
+  timing::ManualClock clock;  // the poll loop's pacing: each request leaves when told
   viewer::OrvixViewer screen(std::make_unique<OrvixViewerState>(clock, viewer::orvixSessions()));
   screen.resize(static_cast<int>(patch_stream::W), static_cast<int>(patch_stream::H) + 200);
   screen.show();

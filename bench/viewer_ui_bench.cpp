@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/viewer/manual_clock.h"
+#include "app/net/manual_clock.h"
 #include "app/viewer/ui/orvix_viewer.h"
 #include "app/viewer/viewer_state.h"
 #include "noise_picture.h"
@@ -47,7 +47,7 @@ class HeldSession final : public ViewerSession {
 enum class Next { none, full, patch };
 
 void paint(benchmark::State& state, int zoom, Next next) {
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
   ViewerSession::FrameDone pending;
   viewer::OrvixViewer screen(std::make_unique<OrvixViewerState>(
       clock, [&] { return std::make_unique<HeldSession>(pending); }));

@@ -19,7 +19,7 @@ std::optional<std::uint32_t> deviceIdNumber(const QString& deviceId) {
   return static_cast<std::uint32_t>(n);
 }
 
-AccessDialogState::AccessDialogState(AccessDialogInputs inputs, viewer::ViewerClock& clock,
+AccessDialogState::AccessDialogState(AccessDialogInputs inputs, timing::UiClock& clock,
                                      Events events)
     : inputs_(std::move(inputs)),
       clock_(clock),

@@ -16,8 +16,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "app/net/ui_clock.h"
 #include "app/sharing/failure_messages.h"
-#include "app/viewer/viewer_clock.h"
 #include "result/result.h"
 
 namespace sharing {
@@ -52,7 +52,7 @@ class AccessDialogState {
   static constexpr std::int64_t kTickMs = 1000;
   static constexpr std::int64_t kLifetimeMs = 600'000;
 
-  AccessDialogState(AccessDialogInputs inputs, viewer::ViewerClock& clock, Events events);
+  AccessDialogState(AccessDialogInputs inputs, timing::UiClock& clock, Events events);
   ~AccessDialogState();
   AccessDialogState(const AccessDialogState&) = delete;
   AccessDialogState& operator=(const AccessDialogState&) = delete;
@@ -81,7 +81,7 @@ class AccessDialogState {
   void dropAccess();
 
   AccessDialogInputs inputs_;
-  viewer::ViewerClock& clock_;
+  timing::UiClock& clock_;
   Events events_;
   int status_;
   bool relay_;
@@ -89,7 +89,7 @@ class AccessDialogState {
   bool shown_ = false;
   std::optional<QString> message_;
   std::optional<std::int64_t> expiresAt_;
-  std::unique_ptr<viewer::ViewerTimer> timer_;
+  std::unique_ptr<timing::UiTimer> timer_;
 };
 
 // The device ID as the number the relay issue takes; none when it is not one.

@@ -19,7 +19,7 @@ HostAccessInputs hostAccessInputs(QString address, bool sharing,
   return {std::move(address), fixed, sharing, std::move(access), relayState};
 }
 
-HostAccessState::HostAccessState(viewer::ViewerClock& clock, HostAccessActions actions,
+HostAccessState::HostAccessState(timing::UiClock& clock, HostAccessActions actions,
                                  std::function<void()> changed)
     : actions_(std::move(actions)), changed_(std::move(changed)) {
   hideTimer_ = clock.timer(false, [this] {

@@ -15,7 +15,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "app/viewer/viewer_clock.h"
+#include "app/net/ui_clock.h"
 
 namespace sharing {
 
@@ -62,8 +62,7 @@ class HostAccessState {
   static constexpr int kHideMs = 15'000;
   static constexpr int kNoticeMs = 1'000;
 
-  HostAccessState(viewer::ViewerClock& clock, HostAccessActions actions,
-                  std::function<void()> changed);
+  HostAccessState(timing::UiClock& clock, HostAccessActions actions, std::function<void()> changed);
   ~HostAccessState();
   HostAccessState(const HostAccessState&) = delete;
   HostAccessState& operator=(const HostAccessState&) = delete;
@@ -90,7 +89,7 @@ class HostAccessState {
   std::function<void()> changed_;
   HostAccessInputs inputs_;
   bool shown_ = false;
-  std::unique_ptr<viewer::ViewerTimer> hideTimer_;
+  std::unique_ptr<timing::UiTimer> hideTimer_;
 };
 
 }  // namespace sharing

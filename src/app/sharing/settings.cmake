@@ -10,5 +10,5 @@ target_link_libraries(orvix_sharing_settings
 # orvix_sharing_access: the dialog "ID 与密码" and the home page's access panel, on a clock.
 orvix_library(orvix_sharing_access access_text.cpp access_dialog_state.cpp access_panel_state.cpp)
 target_link_libraries(orvix_sharing_access
-  PUBLIC orvix_sharing_settings orvix_viewer_input nlohmann_json::nlohmann_json Qt6::Core
+  PUBLIC orvix_sharing_settings orvix_app_clock nlohmann_json::nlohmann_json Qt6::Core
   PRIVATE orvix_app_net)

@@ -36,7 +36,7 @@ QString scopeLabel(Scope scope) {
   return QStringLiteral("整个桌面");
 }
 
-ShareState::ShareState(HostEntries& entries, viewer::ViewerClock& clock)
+ShareState::ShareState(HostEntries& entries, timing::UiClock& clock)
     : entries_(entries), clock_(clock) {}
 
 ShareState::~ShareState() = default;

@@ -20,9 +20,9 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "app/net/ui_clock.h"
 #include "app/sharing/host_entries.h"
 #include "app/sharing/host_reply.h"
-#include "app/viewer/viewer_clock.h"
 
 namespace sharing {
 
@@ -34,7 +34,7 @@ inline constexpr int kWatchMs = 500;
 
 class ShareState {
  public:
-  ShareState(HostEntries& entries, viewer::ViewerClock& clock);
+  ShareState(HostEntries& entries, timing::UiClock& clock);
   ShareState(const ShareState&) = delete;
   ShareState& operator=(const ShareState&) = delete;
   ~ShareState();
@@ -95,8 +95,8 @@ class ShareState {
   HostResult<bool> syncStep();
 
   HostEntries& entries_;
-  viewer::ViewerClock& clock_;
-  std::unique_ptr<viewer::ViewerTimer> watch_;
+  timing::UiClock& clock_;
+  std::unique_ptr<timing::UiTimer> watch_;
 };
 
 }  // namespace sharing

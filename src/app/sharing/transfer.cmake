@@ -3,4 +3,4 @@
 orvix_library(orvix_sharing_transfer
   transfer_texts.cpp transfer_local_path.cpp transfer_state.cpp)
 target_link_libraries(orvix_sharing_transfer
-  PUBLIC orvix_viewer_input Qt6::Core nlohmann_json::nlohmann_json)
+  PUBLIC orvix_app_clock Qt6::Core nlohmann_json::nlohmann_json)

@@ -98,7 +98,7 @@ void addStream(std::vector<Item>& items, const json& reply) {
 
 }  // namespace
 
-TransferState::TransferState(FileRequest request, viewer::ViewerClock& clock, CopyText copy,
+TransferState::TransferState(FileRequest request, timing::UiClock& clock, CopyText copy,
                              std::function<void()> changed)
     : request_(std::move(request)),
       clock_(clock),

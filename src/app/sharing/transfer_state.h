@@ -23,8 +23,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "app/net/ui_clock.h"
 #include "app/sharing/transfer_request.h"
-#include "app/viewer/viewer_clock.h"
 
 namespace sharing {
 
@@ -64,7 +64,7 @@ class TransferState {
   // Puts text on the local clipboard; false when the clipboard refused it.
   using CopyText = std::function<bool(const QString&)>;
 
-  TransferState(FileRequest request, viewer::ViewerClock& clock, CopyText copy,
+  TransferState(FileRequest request, timing::UiClock& clock, CopyText copy,
                 std::function<void()> changed);
   TransferState(const TransferState&) = delete;
   TransferState& operator=(const TransferState&) = delete;
@@ -121,7 +121,7 @@ class TransferState {
   bool startForm() const { return !answered_; }
 
   FileRequest request_;
-  viewer::ViewerClock& clock_;
+  timing::UiClock& clock_;
   CopyText copy_;
   std::function<void()> changed_;
 
@@ -132,7 +132,7 @@ class TransferState {
   std::optional<std::string> lanAddress_;
   std::optional<std::string> filePath_;
   std::optional<std::uint64_t> fileSize_;
-  std::unique_ptr<viewer::ViewerTimer> timer_;
+  std::unique_ptr<timing::UiTimer> timer_;
   bool inviteCopied_ = false;
   bool sending_ = true;
   bool priority_ = true;

@@ -6,7 +6,7 @@
 orvix_library(orvix_viewer_client
   transport.cpp transport_lane.cpp client.cpp decoder_binding.cpp decoder_library.cpp)
 target_link_libraries(orvix_viewer_client
-  PUBLIC orvix_app_net orvix_viewer_input orvix_protocol Qt6::Core Qt6::Gui Qt6::Network
+  PUBLIC orvix_app_net orvix_viewer_input orvix_viewer_display orvix_protocol Qt6::Core Qt6::Gui Qt6::Network
          QCoro6::Core QCoro6::Network nlohmann_json::nlohmann_json
   PRIVATE orvix_json ${CMAKE_DL_LIBS})
 

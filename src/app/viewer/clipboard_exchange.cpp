@@ -26,7 +26,7 @@ bool canClip(const ClipFacts& f) {
 
 bool canReceive(const ClipFacts& f) { return f.live && f.copyOut && f.desktop && f.control; }
 
-ClipboardExchange::ClipboardExchange(ViewerClock& clock, SystemClipboard& clipboard,
+ClipboardExchange::ClipboardExchange(timing::UiClock& clock, SystemClipboard& clipboard,
                                      ClipboardHooks hooks)
     : clipboard_(clipboard), hooks_(std::move(hooks)) {
   expiry_ = clock.timer(false, [this] {

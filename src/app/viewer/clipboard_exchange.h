@@ -19,9 +19,9 @@
 
 #include <QString>
 
+#include "app/net/ui_clock.h"
 #include "app/viewer/remote_input.h"
 #include "app/viewer/system_clipboard.h"
-#include "app/viewer/viewer_clock.h"
 
 namespace viewer {
 
@@ -69,7 +69,7 @@ class ClipboardExchange {
   static constexpr int kHoldMs = 20'000;               // fetched text waits this long
   static constexpr std::size_t kMaxEntryBytes = 3700;  // a write's entry list as JSON
 
-  ClipboardExchange(ViewerClock& clock, SystemClipboard& clipboard, ClipboardHooks hooks);
+  ClipboardExchange(timing::UiClock& clock, SystemClipboard& clipboard, ClipboardHooks hooks);
   ClipboardExchange(const ClipboardExchange&) = delete;
   ClipboardExchange& operator=(const ClipboardExchange&) = delete;
   ~ClipboardExchange();
@@ -128,7 +128,7 @@ class ClipboardExchange {
 
   SystemClipboard& clipboard_;
   ClipboardHooks hooks_;
-  std::unique_ptr<ViewerTimer> expiry_;
+  std::unique_ptr<timing::UiTimer> expiry_;
   std::optional<InputEntry> request_;
   std::optional<QString> received_;
   int generation_ = 0;

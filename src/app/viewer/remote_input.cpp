@@ -100,7 +100,7 @@ bool isControlCharacter(char32_t c) {
 
 }  // namespace
 
-RemoteInput::RemoteInput(ViewerClock& clock, std::function<void()> wake)
+RemoteInput::RemoteInput(timing::UiClock& clock, std::function<void()> wake)
     : wake_(std::move(wake)),
       dragTimer_(clock.timer(true, [this] { dragMove(); })),
       clickTimer_(clock.timer(false, [this] { clickTimerFired(); })) {}

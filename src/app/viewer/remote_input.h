@@ -21,8 +21,8 @@
 #include <QPointF>
 #include <nlohmann/json.hpp>
 
+#include "app/net/ui_clock.h"
 #include "app/viewer/remote_key.h"
-#include "app/viewer/viewer_clock.h"
 
 namespace viewer {
 
@@ -41,7 +41,7 @@ class RemoteInput {
   static constexpr double kDragThreshold = 3;     // pixels a press moves to become a drag
   static constexpr double kDoubleClickSlop = 5;   // pixels between the two clicks
 
-  RemoteInput(ViewerClock& clock, std::function<void()> wake);
+  RemoteInput(timing::UiClock& clock, std::function<void()> wake);
   RemoteInput(const RemoteInput&) = delete;
   RemoteInput& operator=(const RemoteInput&) = delete;
   ~RemoteInput();
@@ -118,9 +118,9 @@ class RemoteInput {
   std::optional<QPointF> dragAt_;     // latest position of the pressed pointer
   std::optional<QPointF> heldAt_;     // remote button held, as drained entries say
   std::optional<int> pointer_;        // id of the pressed pointer (live mode)
-  std::unique_ptr<ViewerTimer> dragTimer_;
+  std::unique_ptr<timing::UiTimer> dragTimer_;
   std::vector<InputEntry> queue_;  // oldest first
-  std::unique_ptr<ViewerTimer> clickTimer_;
+  std::unique_ptr<timing::UiTimer> clickTimer_;
   ClickAction clickAction_ = ClickAction::clearLast;
   std::optional<InputEntry> pendingClick_;  // click held back for a second click
   bool armed_ = false;

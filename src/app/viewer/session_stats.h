@@ -15,7 +15,7 @@ class SessionStats {
  public:
   static constexpr std::size_t kMaxSamples = 120;
 
-  // One frame: `end` the viewer clock's milliseconds when it arrived, `bytes` the reply
+  // One frame: `end` the UI clock's milliseconds when it arrived, `bytes` the reply
   // size, `ms` its latency in whole milliseconds.
   void frame(std::int64_t end, std::int64_t bytes, std::int64_t ms);
   // Milliseconds from queueing input to the drawn frame that confirmed it.

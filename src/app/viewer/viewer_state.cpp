@@ -63,7 +63,7 @@ struct OrvixViewerState::Cycle {
   bool followCopies = false;
 };
 
-OrvixViewerState::OrvixViewerState(ViewerClock& clock, ViewerSessionFactory sessions,
+OrvixViewerState::OrvixViewerState(timing::UiClock& clock, ViewerSessionFactory sessions,
                                    ViewerHooks hooks, QObject* parent)
     : QObject(parent),
       clock_(clock),
@@ -109,7 +109,7 @@ void OrvixViewerState::end() {
   hooks_.desktop->setRemoteKeyboard(false);
   ended_ = true;
   if (client_) client_->close();
-  for (ViewerTimer* t : {noticeTimer_.get(), messageTimer_.get(), laneTimer_.get()}) t->stop();
+  for (timing::UiTimer* t : {noticeTimer_.get(), messageTimer_.get(), laneTimer_.get()}) t->stop();
   shownFrame_.reset();
   retiredImage_ = QImage();
   pendingAcks_.clear();

@@ -38,6 +38,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include "app/net/ui_clock.h"
 #include "app/viewer/client.h"
 #include "app/viewer/clipboard_exchange.h"
 #include "app/viewer/desktop_calls.h"
@@ -47,7 +48,6 @@
 #include "app/viewer/system_clipboard.h"
 #include "app/viewer/view_bars.h"
 #include "app/viewer/view_geometry.h"
-#include "app/viewer/viewer_clock.h"
 #include "app/viewer/viewer_session.h"
 
 namespace viewer::detail {
@@ -70,7 +70,7 @@ class OrvixViewerState : public QObject {
   static constexpr int kNoticeMs = 2000;       // a floating notice
   static constexpr int kMessageMs = 4000;      // the plain message
 
-  OrvixViewerState(ViewerClock& clock, ViewerSessionFactory sessions, ViewerHooks hooks = {},
+  OrvixViewerState(timing::UiClock& clock, ViewerSessionFactory sessions, ViewerHooks hooks = {},
                    QObject* parent = nullptr);
   ~OrvixViewerState() override;
   OrvixViewerState(const OrvixViewerState&) = delete;
@@ -191,7 +191,7 @@ class OrvixViewerState : public QObject {
   bool accepts(const std::optional<QPointF>& point) const;
   ClipFacts clipFacts() const;
 
-  ViewerClock& clock_;
+  timing::UiClock& clock_;
   ViewerSessionFactory sessions_;
   ViewerHooks hooks_;
 
@@ -208,7 +208,7 @@ class OrvixViewerState : public QObject {
   bool resumeControl_ = false;
   // (receiveCopies and the other clipboard fields: clip_ below.)
   std::optional<OrvixFrame> shownFrame_;
-  std::unique_ptr<ViewerTimer> pollTimer_;
+  std::unique_ptr<timing::UiTimer> pollTimer_;
   Link link_ = Link::connecting;
   int backoff_ = kFirstBackoffMs;
   int zoomLevel_ = 0;
@@ -232,10 +232,10 @@ class OrvixViewerState : public QObject {
   bool started_ = false;
   bool ended_ = false;
   std::optional<QString> notice_;
-  std::unique_ptr<ViewerTimer> noticeTimer_;
+  std::unique_ptr<timing::UiTimer> noticeTimer_;
   std::optional<QString> message_;
-  std::unique_ptr<ViewerTimer> messageTimer_;
-  std::unique_ptr<ViewerTimer> laneTimer_;
+  std::unique_ptr<timing::UiTimer> messageTimer_;
+  std::unique_ptr<timing::UiTimer> laneTimer_;
   std::vector<PendingAck> pendingAcks_;
   QImage retiredImage_;  // the image replaced last, until the next drawn frame
   QSizeF viewSize_;

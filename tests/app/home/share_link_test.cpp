@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/net/manual_clock.h"
 #include "app/sharing/fake_host.h"
-#include "app/viewer/manual_clock.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class ShareLink : public testing::Test {
     state.changed = [this] { ++changes; };
   }
   FakeHost host;
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
   sharing::ShareState state{host, clock};
   NoDialogs dialogs;
   sharing::ShareFlow flow{state, host, dialogs};

@@ -9,9 +9,9 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "app/net/manual_clock.h"
 #include "app/sharing/access_dialog_state.h"
 #include "app/sharing/access_fixtures.h"
-#include "app/viewer/manual_clock.h"
 
 namespace sharing {
 namespace {
@@ -21,7 +21,7 @@ using Json = nlohmann::json;
 using fixtures::kIssued;
 
 struct Dialog {
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
   int status = 0;
   bool fail = false;
   std::vector<std::uint32_t> issues;

@@ -9,8 +9,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "app/net/manual_clock.h"
 #include "app/sharing/access_panel_state.h"
-#include "app/viewer/manual_clock.h"
 
 namespace sharing {
 namespace {
@@ -25,7 +25,7 @@ const Json kAccess = {{"address", "192.168.1.5:40000"},
                       {"fixed", true}};
 
 struct Panel {
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
   std::vector<bool> relayCalls;
   int settings = 0;
   bool clipboardTakes = true;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/net/manual_clock.h"
 #include "app/sharing/share_flow.h"
-#include "app/viewer/manual_clock.h"
 #include "fake_host.h"
 
 namespace {
@@ -104,7 +104,7 @@ class ShareFlowTest : public testing::Test {
   }
 
   FakeHost host;
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
   sharing::ShareState state{host, clock};
   FakeDialogs dialogs;
   sharing::ShareFlowHooks hooks{
@@ -521,7 +521,7 @@ TEST(ShareTexts, ConfirmationsAndTheAiManageLine) {
   EXPECT_EQ(sharing::portDialogTitle(21118), QStringLiteral("端口 21118 无法使用"));
 
   FakeHost host;
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
   sharing::ShareState state(host, clock);
   state.shareUri = "orvix+ai://192.168.1.5:4100#pin.tok";
   const auto texts = sharing::manageTexts(state, *state.shareUri);
@@ -535,7 +535,7 @@ TEST(ShareTexts, ConfirmationsAndTheAiManageLine) {
 
 TEST(ShareTexts, ShareButtonAndPeerLabel) {
   FakeHost host;
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
   sharing::ShareState state(host, clock);
   EXPECT_EQ(sharing::shareButton(state).text, QStringLiteral("共享本机"));
   state.loadingOptions = true;

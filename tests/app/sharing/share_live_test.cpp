@@ -61,7 +61,7 @@ TEST(ShareLive, ShareViewStopAndTheInvitationEnds) {
 
   sharing::HostEntries& entries = sharing::libraryEntries();
   ASSERT_TRUE(entries.available("host_start_monitor", nullptr));
-  sharing::ShareState state(entries, viewer::qtClock());
+  sharing::ShareState state(entries, timing::qtClock());
   QWidget window;
   window.show();
   sharing::ui::WidgetShareDialogs dialogs(&window);

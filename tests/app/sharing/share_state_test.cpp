@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/net/manual_clock.h"
 #include "app/sharing/ipv4.h"
 #include "app/sharing/share_state.h"
-#include "app/viewer/manual_clock.h"
 #include "fake_host.h"
 
 namespace {
@@ -38,7 +38,7 @@ class ShareStateTest : public testing::Test {
   }
 
   FakeHost host;
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
   sharing::ShareState state{host, clock};
   int updates = 0;
   int manageClosed = 0;

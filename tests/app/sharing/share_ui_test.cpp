@@ -16,11 +16,11 @@
 #include <array>
 #include <cmath>
 
+#include "app/net/manual_clock.h"
 #include "app/sharing/ui/dialog_wait.h"
 #include "app/sharing/ui/message_dialog.h"
 #include "app/sharing/ui/share_button.h"
 #include "app/sharing/ui/widget_dialogs.h"
-#include "app/viewer/manual_clock.h"
 #include "fake_host.h"
 
 namespace {
@@ -64,7 +64,7 @@ class ShareUiTest : public testing::Test {
   }
 
   FakeHost host;
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
   sharing::ShareState state{host, clock};
   QWidget window;
   sharing::ui::WidgetShareDialogs dialogs{&window};

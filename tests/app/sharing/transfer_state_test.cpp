@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/net/manual_clock.h"
 #include "app/sharing/transfer_fakes.h"
 #include "app/sharing/transfer_state.h"
-#include "app/viewer/manual_clock.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ class TransferStateTest : public testing::Test {
   }
 
   FakeFileService service;
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
   std::optional<TransferState> state;
   std::vector<std::string> copied;
   int changes = 0;

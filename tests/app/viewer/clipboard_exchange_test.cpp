@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/net/manual_clock.h"
 #include "app/viewer/clip_text.h"
-#include "app/viewer/manual_clock.h"
 
 namespace viewer {
 namespace {
@@ -106,7 +106,7 @@ class Exchange : public testing::Test {
   // Picks a menu item from a control built now, as the footer would.
   void choose(bool write) { exchange.request(write, exchange.control().generation); }
 
-  ManualClock clock;
+  timing::ManualClock clock;
   FakeClipboard local;
   bool shown = true;
   bool canClip = true;
@@ -302,7 +302,7 @@ TEST(QtClipboard, RoundTripThroughTheSystemClipboard) {
   ASSERT_TRUE(clipboard.writeText(QStringLiteral("中文 text")));
   EXPECT_EQ(clipboard.readText(), QStringLiteral("中文 text"));
 
-  ManualClock clock;
+  timing::ManualClock clock;
   std::vector<QString> notices;
   ClipboardExchange exchange(
       clock, clipboard,

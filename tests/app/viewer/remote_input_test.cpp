@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/viewer/manual_clock.h"
+#include "app/net/manual_clock.h"
 
 namespace viewer {
 namespace {
@@ -32,7 +32,7 @@ class RemoteInputTest : public testing::Test {
     for (std::size_t i = 0; i < n; ++i) input.scroll({1, 1}, 1);
   }
 
-  ManualClock clock;
+  timing::ManualClock clock;
   int wakes = 0;
   RemoteInput input{clock, [this] { ++wakes; }};
 };

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/viewer/manual_clock.h"
+#include "app/net/manual_clock.h"
 #include "app/viewer/remote_input.h"
 #include "app/viewer/remote_key.h"
 
@@ -122,7 +122,7 @@ TEST(RemoteKeys, KeyEventsBecomeEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ManualClock clock;
+    timing::ManualClock clock;
     RemoteInput input(clock, [] {});
     input.arm();
     input.setFrameFlags(c.mode != Mode::window, true, true);
@@ -133,7 +133,7 @@ TEST(RemoteKeys, KeyEventsBecomeEntries) {
 }
 
 TEST(RemoteKeys, TextMergesUpTo32Bytes) {
-  ManualClock clock;
+  timing::ManualClock clock;
   RemoteInput input(clock, [] {});
   input.arm();
   input.setMacKeys(false);
@@ -149,7 +149,7 @@ TEST(RemoteKeys, TextMergesUpTo32Bytes) {
 }
 
 TEST(RemoteKeys, KeyBeyondTheLimitIsHandledAndDropped) {
-  ManualClock clock;
+  timing::ManualClock clock;
   RemoteInput input(clock, [] {});
   input.arm();
   for (int i = 0; i < 32; ++i) input.scroll({0, 0}, 1);
@@ -158,7 +158,7 @@ TEST(RemoteKeys, KeyBeyondTheLimitIsHandledAndDropped) {
 }
 
 TEST(RemoteKeys, KeysIgnoredWhilePointerPressedOrDisarmed) {
-  ManualClock clock;
+  timing::ManualClock clock;
   RemoteInput input(clock, [] {});
   EXPECT_EQ(input.key(keyEvent(Qt::Key_A, "a", 0x04)), KeyResult::ignored);
   input.arm();

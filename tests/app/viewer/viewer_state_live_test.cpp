@@ -43,7 +43,7 @@ TEST(ViewerStateLive, TheFirstFrameShowsAndAClickReachesTheHost) {
              : nlohmann::json{{"control", true}, {"desktop", true}, {"instant", true}});
     const std::size_t earlier = host->requests(ShareChannel::tls).size();
     connection::setEndpoint(QString::fromStdString(host->tls_endpoint()));
-    OrvixViewerState state(viewer::qtClock(), viewer::orvixSessions(settings));
+    OrvixViewerState state(timing::qtClock(), viewer::orvixSessions(settings));
     state.setView({96, 64}, 1);
     state.start();
     ASSERT_TRUE(spinUntil([&] { return state.link() == Link::live; }));

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/net/connection_messages.h"
-#include "app/viewer/manual_clock.h"
+#include "app/net/manual_clock.h"
 
 namespace viewer {
 namespace {
@@ -46,7 +46,9 @@ struct SessionLog {
 
 class FakeSession final : public ViewerSession {
  public:
-  FakeSession(SessionLog& log, ManualClock& clock) : log_(log), clock_(clock) { ++log_.sessions; }
+  FakeSession(SessionLog& log, timing::ManualClock& clock) : log_(log), clock_(clock) {
+    ++log_.sessions;
+  }
   void next(std::vector<InputEntry> entries, FrameDone done) override {
     log_.requests.push_back({std::move(entries), quality_, follow_, clock_.now(), std::move(done)});
   }
@@ -62,7 +64,7 @@ class FakeSession final : public ViewerSession {
 
  private:
   SessionLog& log_;
-  ManualClock& clock_;
+  timing::ManualClock& clock_;
   int quality_ = 0;
   bool follow_ = false;
 };
@@ -179,7 +181,7 @@ class ViewerStateTest : public testing::Test {
     replyAfter(1, frame());
   }
 
-  ManualClock clock;
+  timing::ManualClock clock;
   SessionLog log;
   RecordingDesktop desktop;
   RecordingClipboard clipboard;

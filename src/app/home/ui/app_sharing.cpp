@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include "app/home/ui/login_dialog.h"
+#include "app/net/ui_clock.h"
 #include "app/sharing/access_panel_state.h"
 #include "app/sharing/failure_messages.h"
 #include "app/sharing/host_requests.h"
@@ -16,7 +17,6 @@
 #include "app/sharing/ui/settings_dialog.h"
 #include "app/sharing/ui/share_button.h"
 #include "app/sharing/ui/transfer_dialog.h"
-#include "app/viewer/viewer_clock.h"
 
 namespace home {
 namespace {
@@ -44,7 +44,7 @@ struct GateWait {
 AppSharing::AppSharing(Desktop& screen, sharing::HostEntries& entries)
     : screen_(screen),
       entries_(entries),
-      state_(entries, viewer::qtClock()),
+      state_(entries, timing::qtClock()),
       dialogs_(&screen),
       flow_(state_, entries, dialogs_,
             sharing::ShareFlowHooks{
@@ -155,7 +155,7 @@ QCoro::Task<> AppSharing::editSettingsStep() {
 void AppSharing::openAccess() {
   QWidget* over = QApplication::activeModalWidget();
   auto* dialog = new sharing::AccessDialog(accessDialogInputs(state_, [this] { changed(); }),
-                                           viewer::qtClock(), over != nullptr ? over : &screen_);
+                                           timing::qtClock(), over != nullptr ? over : &screen_);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
 }

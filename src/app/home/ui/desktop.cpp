@@ -18,10 +18,10 @@
 #include "app/home/ui/login_dialog.h"
 #include "app/home/ui/orvix_about.h"
 #include "app/net/endpoint.h"
+#include "app/net/ui_clock.h"
 #include "app/viewer/system_clipboard.h"
 #include "app/viewer/ui/glyph_icon.h"
 #include "app/viewer/ui/orvix_viewer.h"
-#include "app/viewer/viewer_clock.h"
 #include "app/viewer/viewer_session.h"
 #include "app/viewer/viewer_state.h"
 
@@ -321,7 +321,7 @@ void Desktop::showViewing() {
   }
   static viewer::QtClipboard* clipboard = new viewer::QtClipboard;
   auto screenState = std::make_unique<viewer::detail::OrvixViewerState>(
-      viewer::qtClock(), viewer::orvixSessions(),
+      timing::qtClock(), viewer::orvixSessions(),
       viewer::detail::ViewerHooks{.desktop = &shellDesktopCalls(), .clipboard = clipboard});
   auto* screenStatePtr = screenState.get();
   viewer_ = new viewer::OrvixViewer(std::move(screenState), shellDesktopCalls(), page_);

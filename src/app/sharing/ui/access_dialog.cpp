@@ -36,7 +36,7 @@ void infoRow(QVBoxLayout* column, QWidget* parent, const AccessDialogState::Row&
 
 }  // namespace
 
-AccessDialog::AccessDialog(AccessDialogInputs inputs, viewer::ViewerClock& clock, QWidget* parent)
+AccessDialog::AccessDialog(AccessDialogInputs inputs, timing::UiClock& clock, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("ID 与密码"));
   auto* outer = new QVBoxLayout(this);

@@ -6,8 +6,8 @@
 
 #include <QDialog>
 
+#include "app/net/ui_clock.h"
 #include "app/sharing/access_dialog_state.h"
-#include "app/viewer/viewer_clock.h"
 
 class QPushButton;
 class QVBoxLayout;
@@ -19,7 +19,7 @@ class AccessDialog : public QDialog {
   Q_OBJECT
 
  public:
-  AccessDialog(AccessDialogInputs inputs, viewer::ViewerClock& clock = viewer::qtClock(),
+  AccessDialog(AccessDialogInputs inputs, timing::UiClock& clock = timing::qtClock(),
                QWidget* parent = nullptr);
   ~AccessDialog() override;
 

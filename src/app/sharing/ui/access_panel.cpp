@@ -13,8 +13,7 @@
 
 namespace sharing {
 
-HostAccessPanel::HostAccessPanel(HostAccessActions actions, viewer::ViewerClock& clock,
-                                 QWidget* parent)
+HostAccessPanel::HostAccessPanel(HostAccessActions actions, timing::UiClock& clock, QWidget* parent)
     : QWidget(parent) {
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);

@@ -7,8 +7,8 @@
 
 #include <QWidget>
 
+#include "app/net/ui_clock.h"
 #include "app/sharing/access_panel_state.h"
-#include "app/viewer/viewer_clock.h"
 
 class QVBoxLayout;
 
@@ -19,8 +19,7 @@ class HostAccessPanel : public QWidget {
 
  public:
   // Without a copy action the panel copies to the system clipboard.
-  explicit HostAccessPanel(HostAccessActions actions,
-                           viewer::ViewerClock& clock = viewer::qtClock(),
+  explicit HostAccessPanel(HostAccessActions actions, timing::UiClock& clock = timing::qtClock(),
                            QWidget* parent = nullptr);
   ~HostAccessPanel() override;
 

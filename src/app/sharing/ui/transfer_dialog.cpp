@@ -84,7 +84,7 @@ void setProgress(QProgressBar* bar, std::optional<double> progress) {
 
 }  // namespace
 
-Transfer::Transfer(FileRequest request, viewer::ViewerClock& clock, QWidget* parent,
+Transfer::Transfer(FileRequest request, timing::UiClock& clock, QWidget* parent,
                    LocalPathState::Lister lister, std::string pickerStart)
     : QDialog(parent), lister_(std::move(lister)), pickerStart_(std::move(pickerStart)) {
   setWindowTitle(QStringLiteral("文件传输"));
@@ -355,7 +355,7 @@ FileTransferButton::FileTransferButton(bool labelled, FileRequest request, QWidg
     setToolTip(text);
   }
   connect(this, &QToolButton::clicked, this, [this] {
-    auto* dialog = new detail::Transfer(request_, viewer::qtClock(), window());
+    auto* dialog = new detail::Transfer(request_, timing::qtClock(), window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

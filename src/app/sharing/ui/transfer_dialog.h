@@ -35,7 +35,7 @@ class Transfer : public QDialog {
   // Asks the service for its LAN addresses at once. `lister` lists folders for the
   // pickers (backgroundLister() when empty), which start in `pickerStart` (the start
   // folder when empty).
-  Transfer(FileRequest request, viewer::ViewerClock& clock, QWidget* parent = nullptr,
+  Transfer(FileRequest request, timing::UiClock& clock, QWidget* parent = nullptr,
            LocalPathState::Lister lister = {}, std::string pickerStart = {});
   ~Transfer() override;
 

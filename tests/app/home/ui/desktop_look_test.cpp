@@ -25,10 +25,10 @@
 #include "app/home/ui/desktop.h"
 #include "app/home/ui/main_app.h"
 #include "app/net/endpoint.h"
+#include "app/net/ui_clock.h"
 #include "app/sharing/ui/transfer_dialog.h"
 #include "app/viewer/live_waits.h"
 #include "app/viewer/ui/orvix_viewer.h"
-#include "app/viewer/viewer_clock.h"
 #include "app/viewer/viewer_state.h"
 #include "standin/share_host.h"
 
@@ -294,7 +294,7 @@ TEST_F(DesktopLook, AnInertButtonLooksInertAndTheChosenModeStandsOut) {
           return sharing::FileReply(nlohmann::json::parse(R"({"ok":true,"ips":["192.168.1.5"]})"));
         return sharing::FileReply(sharing::FileRequestError{"unscripted"});
       },
-      viewer::qtClock(), root_.get());
+      timing::qtClock(), root_.get());
   dialog.show();
   QApplication::processEvents();
   QPushButton* send = named<QPushButton>(&dialog, QStringLiteral("创建一次性文件邀请"));

@@ -8,11 +8,11 @@
 #include <QLabel>
 #include <QString>
 
+#include "app/net/manual_clock.h"
 #include "app/sharing/access_fixtures.h"
 #include "app/sharing/ui/access_dialog.h"
 #include "app/sharing/ui/access_panel.h"
 #include "app/sharing/ui/settings_find.h"
-#include "app/viewer/manual_clock.h"
 
 namespace sharing {
 namespace {
@@ -25,7 +25,7 @@ using fixtures::kIssued;
 bool showsText(QWidget& root, const QString& text) { return byText<QLabel>(root, text); }
 
 TEST(AccessDialogWidget, GeneratesShowsExpiresAndClosesWithTheShare) {
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
   int status = 0;
   AccessDialogInputs in;
   in.deviceId = "123456789";
@@ -56,7 +56,7 @@ TEST(AccessDialogWidget, GeneratesShowsExpiresAndClosesWithTheShare) {
 }
 
 TEST(HostAccessPanelWidget, ShowsThePasswordFor15Seconds) {
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
   std::vector<QString> notices;
   HostAccessActions actions;
   actions.notice = [&notices](const QString& text, int) { notices.push_back(text); };

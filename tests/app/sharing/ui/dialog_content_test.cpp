@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "app/net/manual_clock.h"
 #include "app/sharing/access_fixtures.h"
 #include "app/sharing/fake_host.h"
 #include "app/sharing/share_choices.h"
@@ -31,7 +32,6 @@
 #include "app/sharing/ui/settings_dialog.h"
 #include "app/sharing/ui/settings_find.h"
 #include "app/sharing/ui/share_dialog.h"
-#include "app/viewer/manual_clock.h"
 
 namespace sharing {
 namespace {
@@ -108,7 +108,7 @@ class DialogContent : public testing::Test {
   const QString theme = QIcon::themeName();
   QWidget parent;
   sharingtest::FakeHost host;
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
 };
 
 ShareChoices desktopChoices() {

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "app/net/manual_clock.h"
 #include "app/sharing/transfer_fakes.h"
 #include "app/sharing/ui/transfer_dialog.h"
 #include "app/sharing/ui/transfer_local_path_dialog.h"
-#include "app/viewer/manual_clock.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ class TransferDialogTest : public testing::Test {
 
   QTemporaryDir temp;
   FakeFileService service;
-  viewer::ManualClock clock;
+  timing::ManualClock clock;
 };
 
 TEST_F(TransferDialogTest, ReceivesIntoAFolderPickedByTheUser) {

@@ -81,7 +81,7 @@ std::unique_ptr<OrvixViewer> liveScreen(const std::string& endpoint) {
   settings.laneTimeout = 1000ms;
   connection::setEndpoint(QString::fromStdString(endpoint));
   auto screen = std::make_unique<OrvixViewer>(
-      std::make_unique<OrvixViewerState>(viewer::qtClock(), viewer::orvixSessions(settings)));
+      std::make_unique<OrvixViewerState>(timing::qtClock(), viewer::orvixSessions(settings)));
   screen->resize(400, 300);
   screen->show();
   screen->state().start();
@@ -254,7 +254,7 @@ TEST_F(ViewerWidgetLive, ARightClickIsARemoteRightClickInEveryModeAndNeverAMenu)
     connection::setEndpoint(QString::fromStdString(host_->tls_endpoint()));
     MenuRecorder window;
     auto* screen = new OrvixViewer(
-        std::make_unique<OrvixViewerState>(viewer::qtClock(), viewer::orvixSessions(settings)),
+        std::make_unique<OrvixViewerState>(timing::qtClock(), viewer::orvixSessions(settings)),
         viewer::noDesktopCalls(), &window);
     (new QVBoxLayout(&window))->addWidget(screen);
     window.resize(900, 500);
@@ -317,7 +317,7 @@ TEST(ViewerWidget, FullScreenFollowsTheDesktopFlagAndKeepsTheKeyboardFocus) {
   FullscreenCalls calls;
   QWidget window;
   auto* screen = new OrvixViewer(
-      std::make_unique<OrvixViewerState>(viewer::qtClock(), viewer::orvixSessions(),
+      std::make_unique<OrvixViewerState>(timing::qtClock(), viewer::orvixSessions(),
                                          viewer::detail::ViewerHooks{.desktop = &calls}),
       calls, &window);
   auto* elsewhere = new QToolButton(&window);  // a control of the window outside the screen

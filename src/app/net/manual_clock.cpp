@@ -1,11 +1,11 @@
-#include "app/viewer/manual_clock.h"
+#include "app/net/manual_clock.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace viewer {
+namespace timing {
 
-class ManualClock::Timer final : public ViewerTimer {
+class ManualClock::Timer final : public UiTimer {
  public:
   Timer(ManualClock& clock, bool repeat, std::function<void()> fire)
       : clock_(&clock), repeat_(repeat), fire_(std::move(fire)) {
@@ -38,7 +38,7 @@ ManualClock::~ManualClock() {
   for (Timer* t : timers_) t->clock_ = nullptr;
 }
 
-std::unique_ptr<ViewerTimer> ManualClock::timer(bool repeat, std::function<void()> fire) {
+std::unique_ptr<UiTimer> ManualClock::timer(bool repeat, std::function<void()> fire) {
   return std::make_unique<Timer>(*this, repeat, std::move(fire));
 }
 
@@ -67,4 +67,4 @@ void ManualClock::advance(std::int64_t ms) {
   now_ = target;
 }
 
-}  // namespace viewer
+}  // namespace timing

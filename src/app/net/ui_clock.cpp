@@ -1,4 +1,4 @@
-#include "app/viewer/viewer_clock.h"
+#include "app/net/ui_clock.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -6,10 +6,10 @@
 
 #include <utility>
 
-namespace viewer {
+namespace timing {
 namespace {
 
-class QtTimer final : public ViewerTimer {
+class QtTimer final : public UiTimer {
  public:
   QtTimer(bool repeat, std::function<void()> fire) : fire_(std::move(fire)) {
     timer_.setSingleShot(!repeat);
@@ -25,11 +25,11 @@ class QtTimer final : public ViewerTimer {
   QTimer timer_;
 };
 
-class QtClock final : public ViewerClock {
+class QtClock final : public UiClock {
  public:
   QtClock() { elapsed_.start(); }
   std::int64_t now() const override { return elapsed_.elapsed(); }
-  std::unique_ptr<ViewerTimer> timer(bool repeat, std::function<void()> fire) override {
+  std::unique_ptr<UiTimer> timer(bool repeat, std::function<void()> fire) override {
     return std::make_unique<QtTimer>(repeat, std::move(fire));
   }
 
@@ -39,9 +39,9 @@ class QtClock final : public ViewerClock {
 
 }  // namespace
 
-ViewerClock& qtClock() {
+UiClock& qtClock() {
   static QtClock clock;
   return clock;
 }
 
-}  // namespace viewer
+}  // namespace timing

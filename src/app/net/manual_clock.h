@@ -1,4 +1,4 @@
-// A virtual ViewerClock for tests: time stands still until advance() moves it on, firing
+// A virtual UiClock for tests: time stands still until advance() moves it on, firing
 // every timer that falls due on the way, in time order (equal times in start order).
 #pragma once
 
@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/viewer/viewer_clock.h"
+#include "app/net/ui_clock.h"
 
-namespace viewer {
+namespace timing {
 
-class ManualClock final : public ViewerClock {
+class ManualClock final : public UiClock {
  public:
   ManualClock() = default;
   ManualClock(const ManualClock&) = delete;
@@ -19,7 +19,7 @@ class ManualClock final : public ViewerClock {
   ~ManualClock() override;
 
   std::int64_t now() const override { return now_; }
-  std::unique_ptr<ViewerTimer> timer(bool repeat, std::function<void()> fire) override;
+  std::unique_ptr<UiTimer> timer(bool repeat, std::function<void()> fire) override;
 
   // Moves time on by `ms` (nothing for zero or less), firing due timers as it goes.
   void advance(std::int64_t ms);
@@ -33,4 +33,4 @@ class ManualClock final : public ViewerClock {
   std::vector<Timer*> timers_;  // every live timer of this clock
 };
 
-}  // namespace viewer
+}  // namespace timing

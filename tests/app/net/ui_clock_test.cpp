@@ -1,5 +1,5 @@
 // The virtual clock's firing order, and the Qt clock's timers on a real event loop.
-#include "app/viewer/manual_clock.h"
+#include "app/net/manual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,16 @@
 
 #include <string>
 
-#include "app/viewer/viewer_clock.h"
+#include "app/net/ui_clock.h"
 
-namespace viewer {
+namespace timing {
 namespace {
 
 TEST(ManualClock, FiresDueTimersInTimeOrder) {
   ManualClock clock;
   std::string log;
   auto once = clock.timer(false, [&] { log += "o" + std::to_string(clock.now()) + " "; });
-  std::unique_ptr<ViewerTimer> repeat;
+  std::unique_ptr<UiTimer> repeat;
   repeat = clock.timer(true, [&] {
     log += "r" + std::to_string(clock.now()) + " ";
     if (clock.now() >= 300) repeat->stop();
@@ -34,7 +34,7 @@ TEST(ManualClock, FiresDueTimersInTimeOrder) {
   EXPECT_FALSE(repeat->active());
 
   // A callback may destroy its own timer; a restarted timer counts from now.
-  std::unique_ptr<ViewerTimer> self;
+  std::unique_ptr<UiTimer> self;
   self = clock.timer(false, [&] { self.reset(); });
   self->start(5);
   once->start(10);
@@ -51,7 +51,7 @@ TEST(QtClock, TimersFireOnTheEventLoop) {
   int single = 0;
   int repeated = 0;
   auto once = qtClock().timer(false, [&] { ++single; });
-  std::unique_ptr<ViewerTimer> repeat;
+  std::unique_ptr<UiTimer> repeat;
   repeat = qtClock().timer(true, [&] {
     if (++repeated == 3) repeat->stop();
   });
@@ -70,4 +70,4 @@ TEST(QtClock, TimersFireOnTheEventLoop) {
 }
 
 }  // namespace
-}  // namespace viewer
+}  // namespace timing
