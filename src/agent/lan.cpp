@@ -4,13 +4,16 @@
 #include <string_view>
 
 #include "agent/invitation.h"
-#include "agent/pin.h"
+#include "net/certificate_pin.h"
 #include "net/tls_client.h"
 
 namespace agent::lan {
 namespace {
 
 net::IoError invalid_invitation() { return net::IoError::other("invalid AI invitation"); }
+
+// The handshake's failure when the host's certificate is not the invitation's (invalid_data).
+constexpr const char* kPinMismatch = "AI invitation certificate mismatch";
 
 }  // namespace
 
@@ -26,7 +29,8 @@ net::Result<Connection> connect(net::BufferedReader& reader, const net::TcpOptio
   if (!invitation) return invalid_invitation();
 
   net::Result<net::TlsClientConfig> config = net::TlsClientConfig::create(
-      {{std::string(kProtocol)}, std::make_shared<const Pin>(std::string(invitation->pin))});
+      {{std::string(kProtocol)},
+       std::make_shared<const net::CertificatePin>(std::string(invitation->pin), kPinMismatch)});
   if (!config) return config.error();
 
   net::Result<net::Socket> socket =

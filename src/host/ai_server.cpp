@@ -34,9 +34,11 @@ std::string_view failureCode(CaptureFailure f) {
       return "window_unavailable";
     case CaptureFailure::window_changed:
       return "window_closed";
-    default:
+    case CaptureFailure::none:
+    case CaptureFailure::capture_failed:
       return "capture_failed";
   }
+  return "capture_failed";
 }
 
 std::string dotted(std::uint32_t ipv4) {

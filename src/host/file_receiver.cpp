@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/file_store.h"
+#include "net/certificate_pin.h"
 #include "net/tcp.h"
 #include "net/tls_client.h"
 
@@ -62,19 +63,8 @@ class CancelNotices {
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
 
+// The handshake's failure when the sender's certificate is not the invitation's.
 constexpr const char* kPinMismatch = "file invitation certificate mismatch";
-
-class PinCheck final : public net::CertificateVerifier {
- public:
-  explicit PinCheck(std::string pin) : pin_(std::move(pin)) {}
-  net::Status verify_server_cert(std::span<const std::uint8_t> leaf_der) const override {
-    if (digest::to_hex(digest::sha256(leaf_der)) == pin_) return {};
-    return net::IoError{net::ErrorKind::invalid_data, kPinMismatch};
-  }
-
- private:
-  std::string pin_;
-};
 
 class TlsLink final : public FileLink {
  public:
@@ -104,13 +94,12 @@ class TlsDialer final : public FileDialer {
     auto socket = net::tcp_connect(address, invite.port, options);
     if (!socket) return TransferError::unreachable;
     const int fd = socket->fd();
-    auto config = net::TlsClientConfig::create(
-        {{std::string(kFileProtocol)}, std::make_shared<const PinCheck>(invite.pin)});
+    const auto pin = std::make_shared<const net::CertificatePin>(invite.pin, kPinMismatch);
+    auto config = net::TlsClientConfig::create({{std::string(kFileProtocol)}, pin});
     if (!config) return TransferError::unreachable;
     auto stream = config->connect(std::move(socket.value()));
     if (!stream) {
-      return stream.error().message == kPinMismatch ? TransferError::tls
-                                                    : TransferError::unreachable;
+      return pin->refused() ? TransferError::tls : TransferError::unreachable;
     }
     if ((*stream)->negotiated_protocol() != kFileProtocol) return TransferError::unreachable;
     return std::unique_ptr<FileLink>(std::make_unique<TlsLink>(std::move(stream.value()), fd));

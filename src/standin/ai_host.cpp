@@ -252,7 +252,9 @@ void AiHost::serve(TlsServerConnection& stream) {
       case AiFault::Kind::echo_token:
         reply = R"({"ok":true,"note":")" + token_ + "\"}";
         break;
-      default:
+      case AiFault::Kind::none:
+      case AiFault::Kind::preview:
+      case AiFault::Kind::corrupt_digest:
         reply = respond(connection, line, fault.kind);
         break;
     }

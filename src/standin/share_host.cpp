@@ -242,7 +242,10 @@ int ShareHost::connections(ShareChannel channel) const {
       return http_->accepted();
     case ShareChannel::relay_dial:
       return relay_->accepted();
-    default:
+    case ShareChannel::tls:
+    case ShareChannel::relay:
+    case ShareChannel::lane:
+    case ShareChannel::login:
       break;
   }
   const auto it = connections_.find(channel);

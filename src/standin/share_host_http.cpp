@@ -176,7 +176,10 @@ void ShareHost::serve_http(host::TcpConnection& connection) {
         connection.close();
         return;
       }
-      default:
+      case Kind::none:
+      case Kind::merge:
+      case Kind::corrupt_digest:
+      case Kind::trailing_bytes:
         sent = respond(200, reply);
         break;
     }

@@ -209,7 +209,10 @@ void ShareHost::serve_lines(Link& link, Origin origin) {
         if (!share::send(link.channel, reply.substr(head) + "\n{}")) return;
         continue;
       }
-      default:
+      case ShareFault::Kind::none:
+      case ShareFault::Kind::merge:
+      case ShareFault::Kind::corrupt_digest:
+      case ShareFault::Kind::http_status:
         break;
     }
     reply += '\n';

@@ -44,9 +44,45 @@ const char* stateText(ErrorCode code) {
       return "远端窗口无法采集，请检查窗口状态和录屏权限。";
     case ErrorCode::window_changed:
       return "共享窗口已变化，请让共享方重新选择窗口。";
-    default:
+    case ErrorCode::closed:
+    case ErrorCode::client_unavailable:
+    case ErrorCode::session_changed:
+    case ErrorCode::loopback_url_required:
+    case ErrorCode::request_too_large:
+    case ErrorCode::read_only:
+    case ErrorCode::expired_frame:
+    case ErrorCode::input_rejected:
+    case ErrorCode::input_blocked:
+    case ErrorCode::input_busy:
+    case ErrorCode::remote_error:
+    case ErrorCode::invalid_reply:
+    case ErrorCode::invalid_json:
+    case ErrorCode::input_too_large:
+    case ErrorCode::too_many_fragments:
+    case ErrorCode::unexpected_reply:
+    case ErrorCode::invalid_input:
+    case ErrorCode::invalid_pixel_buffer:
+    case ErrorCode::missing_reference:
+    case ErrorCode::decoder_refused:
+    case ErrorCode::invalid_utf8:
+    case ErrorCode::socket_open:
+    case ErrorCode::connect_failed:
+    case ErrorCode::connect_timeout:
+    case ErrorCode::socket_setup:
+    case ErrorCode::session_closed:
+    case ErrorCode::connection_refused:
+    case ErrorCode::socket_timeout:
+    case ErrorCode::socket_error:
+    case ErrorCode::tls_failed:
+    case ErrorCode::http_failed:
+    case ErrorCode::http_status:
+    case ErrorCode::timeout:
+    case ErrorCode::library_unavailable:
+    case ErrorCode::missing_export:
+    case ErrorCode::invalid_metadata:
       return kDefault;
   }
+  return kDefault;
 }
 
 const char* socketText(std::optional<int> osError) {
