@@ -104,6 +104,13 @@ QCoro::Task<> ShareFlow::editSettingsFor(ShareDialogModel* model) {
   if (*alive) model->setPreferences(state_.preferences);
 }
 
+RunningShare::~RunningShare() { stop(); }
+
+void RunningShare::stop() {
+  if (state_ != nullptr && *alive_) state_->stop();
+  state_ = nullptr;
+}
+
 QCoro::Task<> ShareFlow::share(std::optional<nlohmann::json> startup) {
   auto alive = alive_;
   state_.preferences = readPreferences(entries_);
@@ -124,28 +131,69 @@ QCoro::Task<> ShareFlow::share(std::optional<nlohmann::json> startup) {
     co_return;
   }
 
-  if (state_.loadingOptions) co_return;
+  std::optional<ShareChoices> choices = co_await choose(startup, ip, alive);
+  if (!choices) co_return;
+  const std::optional<std::uint32_t> bound = bindAddress(*choices);
+  if (!bound) co_return;
+  auto startReply = startHost(*choices, *bound);
+  if (!startReply) {
+    fail(startReply.error());  // a failed start call started nothing
+    co_return;
+  }
+
+  // From here on a share runs: every way out but handing it on stops it.
+  RunningShare running(state_, alive);
+  auto uri = invitation(startReply);
+  if (!uri) {
+    abandon(running, uri.error());
+    co_return;
+  }
+  std::string invite = uri.value();
+  if (choices->address && !choices->ai) {
+    auto direct = co_await openDirect(*choices, *bound, running, alive);
+    if (!direct) co_return;
+    invite = std::move(*direct);
+  }
+  if (auto watch = state_.watchSharing(); !watch) {
+    abandon(running, watch.error());
+    co_return;
+  }
+  running.handOn();
+  handOn(*choices, std::move(invite));
+
+  if (state_.mounted && !state_.mounted()) co_return;
+  if (startup) {
+    started(*startup);
+    co_return;
+  }
+  co_await openManage();
+}
+
+QCoro::Task<std::optional<ShareChoices>> ShareFlow::choose(
+    const std::optional<nlohmann::json>& startup, const std::string& ip,
+    std::shared_ptr<bool> alive) {
+  if (state_.loadingOptions) co_return std::nullopt;
   state_.loadingOptions = true;
   if (state_.changed) state_.changed();
   auto read = co_await windowsOptions(entries_);
-  if (!*alive) co_return;
-  if (state_.mounted && !state_.mounted()) co_return;
+  if (!*alive) co_return std::nullopt;
+  if (state_.mounted && !state_.mounted()) co_return std::nullopt;
   state_.loadingOptions = false;
   if (state_.changed) state_.changed();
   if (!read) {
     fail(read.error());
-    co_return;
+    co_return std::nullopt;
   }
   ShareOptions found = read.take();
   if (found.windows.empty() && found.monitors.empty()) {
     say(QStringLiteral("未找到可共享的显示器或窗口。请检查桌面状态后重试。"));
-    co_return;
+    co_return std::nullopt;
   }
   const auto primary = primaryMonitor(found);
   if (startup && (!primary || !found.addresses.contains(QString::fromStdString(ip)) ||
                   state_.shareUri || (hooks_.viewing && hooks_.viewing()))) {
     say(QStringLiteral("未自动共享，请检查主显示器和局域网地址。"));
-    co_return;
+    co_return std::nullopt;
   }
   ShareChoices choices = defaultChoices(std::move(found), primary.value_or(0));
   if (startup) {
@@ -157,128 +205,125 @@ QCoro::Task<> ShareFlow::share(std::optional<nlohmann::json> startup) {
     ShareDialogModel* modelPtr = &model;
     const bool go = co_await dialogs_.share(
         model, [this, modelPtr]() -> QCoro::Task<> { return editSettingsFor(modelPtr); });
-    if (!live(alive) || !go) co_return;
+    if (!live(alive) || !go) co_return std::nullopt;
   }
 
   applyEffective(choices);
   if (choices.ai) {
     const bool go = co_await dialogs_.confirmAi(choices);
-    if (!live(alive) || !go) co_return;
+    if (!live(alive) || !go) co_return std::nullopt;
   }
   if (!startup && choices.desktop() && choices.control) {
     const bool go = co_await dialogs_.confirmDesktop(choices);
-    if (!live(alive) || !go) co_return;
+    if (!live(alive) || !go) co_return std::nullopt;
   }
+  co_return choices;
+}
 
-  std::uint32_t bound = 0;
-  if (choices.address) {
-    auto folded = sharing::bind(choices.address->toStdString());
-    if (!folded) {
-      fail(folded.error());
-      co_return;
-    }
-    bound = folded.value();
+std::optional<std::uint32_t> ShareFlow::bindAddress(const ShareChoices& choices) {
+  if (!choices.address) return 0;
+  auto folded = sharing::bind(choices.address->toStdString());
+  if (!folded) {
+    fail(folded.error());
+    return std::nullopt;
   }
+  return folded.value();
+}
 
-  // The start call: a failure here started nothing.
+HostResult<nlohmann::json> ShareFlow::startHost(const ShareChoices& choices, std::uint32_t bound) {
   const StartCall call = startCall(choices, bound);
   const char* entry = call.entry == StartCall::Entry::monitor ? "host_start_monitor"
                       : call.entry == StartCall::Entry::ai    ? "host_start_ai"
                                                               : "host_start";
-  if (auto ready = need(entries_, entry); !ready) {
-    fail(ready.error());
-    co_return;
-  }
+  if (auto ready = need(entries_, entry); !ready) return ready.error();
   char* reply =
       call.entry == StartCall::Entry::monitor ? entries_.startMonitor(call.key, call.flags)
       : call.entry == StartCall::Entry::ai    ? entries_.startAi(call.xid, call.ipv4, call.flags)
                                               : entries_.start(call.xid, call.mode, call.flags);
-  auto startReply = result(entries_, reply);
-  if (!startReply) {
-    fail(startReply.error());
-    co_return;
-  }
-  // From here on a share runs: every failure stops it.
-  auto uri = invitation(startReply);
-  if (!uri) {
-    state_.stop();
-    fail(uri.error());
-    co_return;
-  }
-  std::string invite = uri.value();
+  return result(entries_, reply);
+}
 
-  if (choices.address && !choices.ai) {
-    auto direct = [&]() -> HostResult<std::string> {
-      if (auto ready = need(entries_, "host_direct"); !ready) return ready.error();
-      return invitation(result(entries_, entries_.direct(bound)));
-    };
-    auto listener = direct();
-    if (!listener &&
-        (listener.error().isHost(HostCode::port_in_use) ||
-         listener.error().isHost(HostCode::port_denied)) &&
-        !isTrue(state_.preferences, "autoPort") && live(alive)) {
-      const int port = preferredPort(state_.preferences);
-      const bool retry = co_await dialogs_.port(port, hooks_.failureText(listener.error(), port));
-      if (!*alive) co_return;
-      if (!retry || !live(alive)) {
-        state_.stop();
-        co_return;
-      }
-      nlohmann::ordered_json record;
-      record["port"] = port;
-      record["autoPort"] = true;
-      auto saved = co_await saveShareSettings(entries_, std::move(record));
-      if (!*alive) co_return;
-      // Only a save the host confirmed replaces the preferences.
-      if (saved && !isTrue(saved.value(), "ok")) {
-        saved = HostFailure::refused(text(saved.value(), "error").value_or("share_settings"));
-      }
-      if (!saved) {
-        state_.stop();
-        fail(saved.error());
-        co_return;
-      }
-      state_.preferences = saved.take();
-      if (!live(alive)) {
-        state_.stop();
-        co_return;
-      }
-      listener = direct();
-    }
-    if (!listener) {
-      state_.stop();
-      fail(listener.error());
-      co_return;
-    }
-    invite = listener.value();
+HostResult<std::string> ShareFlow::direct(std::uint32_t bound) {
+  if (auto ready = need(entries_, "host_direct"); !ready) return ready.error();
+  return invitation(result(entries_, entries_.direct(bound)));
+}
 
-    state_.preferences = readPreferences(entries_);
-    auto extra = [&](const char* name, bool wanted,
-                     char* (HostEntries::*entryCall)()) -> HostStatus {
-      if (!wanted) return {};
-      if (auto ready = need(entries_, name); !ready) return ready;
-      auto answer = result(entries_, (entries_.*entryCall)());
-      if (!answer) return answer.error();
-      return {};
-    };
-    HostStatus added =
-        extra("host_clipboard", choices.desktop() && choices.control && choices.clipboard,
-              &HostEntries::clipboard);
-    if (added) added = extra("host_audio", choices.desktop() && choices.audio, &HostEntries::audio);
-    if (!added) {
-      state_.stop();
-      fail(added.error());
-      co_return;
-    }
+QCoro::Task<std::optional<std::string>> ShareFlow::openDirect(const ShareChoices& choices,
+                                                              std::uint32_t bound,
+                                                              RunningShare& running,
+                                                              std::shared_ptr<bool> alive) {
+  auto listener = direct(bound);
+  if (!listener &&
+      (listener.error().isHost(HostCode::port_in_use) ||
+       listener.error().isHost(HostCode::port_denied)) &&
+      !isTrue(state_.preferences, "autoPort") && live(alive)) {
+    if (!co_await moveToAutoPort(listener.error(), running, alive)) co_return std::nullopt;
+    listener = direct(bound);
+  }
+  if (!listener) {
+    abandon(running, listener.error());
+    co_return std::nullopt;
   }
 
-  if (auto watch = state_.watchSharing(); !watch) {
-    state_.stop();
-    fail(watch.error());
-    co_return;
+  state_.preferences = readPreferences(entries_);
+  HostStatus added =
+      addExtra("host_clipboard", choices.desktop() && choices.control && choices.clipboard,
+               &HostEntries::clipboard);
+  if (added) {
+    added = addExtra("host_audio", choices.desktop() && choices.audio, &HostEntries::audio);
   }
+  if (!added) {
+    abandon(running, added.error());
+    co_return std::nullopt;
+  }
+  co_return listener.take();
+}
 
-  state_.shareUri = invite;
+QCoro::Task<bool> ShareFlow::moveToAutoPort(const HostFailure& taken, RunningShare& running,
+                                            std::shared_ptr<bool> alive) {
+  const int port = preferredPort(state_.preferences);
+  const bool retry = co_await dialogs_.port(port, hooks_.failureText(taken, port));
+  if (!*alive) co_return false;
+  if (!retry || !live(alive)) {
+    running.stop();
+    co_return false;
+  }
+  nlohmann::ordered_json record;
+  record["port"] = port;
+  record["autoPort"] = true;
+  auto saved = co_await saveShareSettings(entries_, std::move(record));
+  if (!*alive) co_return false;
+  // Only a save the host confirmed replaces the preferences.
+  if (saved && !isTrue(saved.value(), "ok")) {
+    saved = HostFailure::refused(text(saved.value(), "error").value_or("share_settings"));
+  }
+  if (!saved) {
+    abandon(running, saved.error());
+    co_return false;
+  }
+  state_.preferences = saved.take();
+  if (!live(alive)) {
+    running.stop();
+    co_return false;
+  }
+  co_return true;
+}
+
+HostStatus ShareFlow::addExtra(const char* name, bool wanted, char* (HostEntries::*entryCall)()) {
+  if (!wanted) return {};
+  if (auto ready = need(entries_, name); !ready) return ready;
+  auto answer = result(entries_, (entries_.*entryCall)());
+  if (!answer) return answer.error();
+  return {};
+}
+
+void ShareFlow::abandon(RunningShare& running, const HostFailure& failure) {
+  running.stop();
+  fail(failure);
+}
+
+void ShareFlow::handOn(const ShareChoices& choices, std::string invite) {
+  state_.shareUri = std::move(invite);
   state_.shareScope = choices.scope;
   state_.shareLabel = choices.desktop() ? choices.monitorText() : QString();
   state_.shareControl = choices.control;
@@ -286,13 +331,6 @@ QCoro::Task<> ShareFlow::share(std::optional<nlohmann::json> startup) {
   state_.shareClipboard =
       choices.clipboard && choices.control && choices.desktop() && choices.address.has_value();
   if (state_.changed) state_.changed();
-
-  if (state_.mounted && !state_.mounted()) co_return;
-  if (startup) {
-    started(*startup);
-    co_return;
-  }
-  co_await openManage();
 }
 
 QCoro::Task<> ShareFlow::openManage() {

@@ -94,6 +94,25 @@ struct ShareFlowHooks {
 
 QString defaultFailureText(const HostFailure& failure, int port);
 
+// A share the host started and the flow has not yet handed on to the share state. Going
+// out of scope stops it, and so does stop(); neither touches anything once the flow that
+// made it is gone (`alive` false). handOn() keeps it running.
+class RunningShare {
+ public:
+  RunningShare(ShareState& state, std::shared_ptr<bool> alive)
+      : state_(&state), alive_(std::move(alive)) {}
+  RunningShare(const RunningShare&) = delete;
+  RunningShare& operator=(const RunningShare&) = delete;
+  ~RunningShare();
+
+  void stop();
+  void handOn() { state_ = nullptr; }
+
+ private:
+  ShareState* state_;
+  std::shared_ptr<bool> alive_;
+};
+
 class ShareFlow {
  public:
   // Sets state.closeManage to close the manage dialog.
@@ -117,6 +136,30 @@ class ShareFlow {
     if (state_.notice) state_.notice(text);
   }
   void fail(const HostFailure& failure);
+  // The steps of share(), in order. Each reports its own failure; a step that gives
+  // nothing ends the share.
+  // The options read, the dialogs (or the automatic share's values) and the confirmations.
+  QCoro::Task<std::optional<ShareChoices>> choose(const std::optional<nlohmann::json>& startup,
+                                                  const std::string& ip,
+                                                  std::shared_ptr<bool> alive);
+  // The chosen address as one number (0 without an address).
+  std::optional<std::uint32_t> bindAddress(const ShareChoices& choices);
+  // The start call; a failure here started nothing.
+  HostResult<nlohmann::json> startHost(const ShareChoices& choices, std::uint32_t bound);
+  // The LAN listener's invitation (moving to an automatic port when the user agrees) and the
+  // clipboard and sound extras; nothing when the share was stopped.
+  QCoro::Task<std::optional<std::string>> openDirect(const ShareChoices& choices,
+                                                     std::uint32_t bound, RunningShare& running,
+                                                     std::shared_ptr<bool> alive);
+  HostResult<std::string> direct(std::uint32_t bound);
+  // After a taken or refused port: asks, saves automatic port selection; true to retry.
+  QCoro::Task<bool> moveToAutoPort(const HostFailure& taken, RunningShare& running,
+                                   std::shared_ptr<bool> alive);
+  HostStatus addExtra(const char* name, bool wanted, char* (HostEntries::*entryCall)());
+  // Stops the running share, then shows the failure.
+  void abandon(RunningShare& running, const HostFailure& failure);
+  // The running share's invitation and choices into the share state.
+  void handOn(const ShareChoices& choices, std::string invite);
   QCoro::Task<> openManage();
   QCoro::Task<> editSettingsFor(ShareDialogModel* model);
 
