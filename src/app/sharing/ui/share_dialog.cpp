@@ -65,7 +65,6 @@ QCoro::Task<> ShareDialog::editSettings() {
 }
 
 void ShareDialog::render() {
-  const ShareChoices& c = model_.choices();
   auto* content = new QWidget;
   content->setFixedWidth(440);
   auto* column = new QVBoxLayout(content);
@@ -76,7 +75,49 @@ void ShareDialog::render() {
   title->setFont(bold);
   column->addWidget(title);
 
-  // Scope: "窗口" or "桌面".
+  addScope(column, content);
+  if (model_.choices().desktop()) {
+    addMonitor(column, content);
+  } else {
+    addWindow(column, content);
+  }
+  addAddress(column, content);
+  switch (model_.permissions()) {
+    case ShareDialogModel::Permissions::localDesktop:
+      addLocalDesktop(column, content);
+      break;
+    case ShareDialogModel::Permissions::localWindows:
+      addLocalWindows(column, content);
+      break;
+    case ShareDialogModel::Permissions::lanDesktop:
+      addLanDesktop(column, content);
+      break;
+    case ShareDialogModel::Permissions::lanWindow:
+      addLanWindow(column, content);
+      break;
+  }
+  addButtons(column, content);
+  column->addStretch();
+
+  // The old content goes once its own events are done.
+  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
+  scroll_->setWidget(content);
+  fitToContent(*this, *scroll_);
+}
+
+void ShareDialog::addOption(QVBoxLayout* column, QWidget* content, const QString& text,
+                            const QString& detail, bool checked,
+                            void (ShareDialogModel::*set)(bool)) {
+  auto* box = option(column, content, text, detail, checked);
+  connect(box, &QCheckBox::toggled, this, [this, set](bool on) {
+    (model_.*set)(on);
+    changed();
+  });
+}
+
+// Scope: "窗口" or "桌面".
+void ShareDialog::addScope(QVBoxLayout* column, QWidget* content) {
+  const ShareChoices& c = model_.choices();
   auto* segments = new QHBoxLayout;
   auto* windowSegment = new QPushButton(QStringLiteral("窗口"), content);
   auto* desktopSegment = new QPushButton(QStringLiteral("桌面"), content);
@@ -107,37 +148,44 @@ void ShareDialog::render() {
     changed();
   });
   column->addLayout(segments);
+}
 
-  if (c.desktop()) {
-    auto* monitors = new QComboBox(content);
-    monitors->setAccessibleName(QStringLiteral("显示器"));
-    for (const auto& monitor : c.options.monitors) monitors->addItem(monitorLabel(monitor));
-    monitors->setCurrentIndex(c.monitor);
-    connect(monitors, &QComboBox::activated, this, [this](int index) {
-      model_.chooseMonitor(index);
-      changed();
-    });
-    column->addWidget(monitors);
-    column->addWidget(note(QStringLiteral("共享所选显示器的全部内容，包括通知和新打开的窗口。键盘跟"
-                                          "随系统焦点，可能作用于其他屏幕。"),
-                           content));
-    column->addWidget(note(QString::fromUtf8(kStopKeyHint), content));
-  } else {
-    auto* windows = new QComboBox(content);
-    windows->setAccessibleName(QStringLiteral("窗口"));
-    int current = 0;
-    for (std::size_t i = 0; i < c.options.windows.size(); ++i) {
-      windows->addItem(model_.windowItem(c.options.windows[i]), c.options.windows[i].xid);
-      if (c.options.windows[i].xid == c.window) current = static_cast<int>(i);
-    }
-    windows->setCurrentIndex(current);
-    connect(windows, &QComboBox::activated, this, [this, windows](int index) {
-      model_.chooseWindow(windows->itemData(index).toUInt());
-      changed();
-    });
-    column->addWidget(windows);
+void ShareDialog::addMonitor(QVBoxLayout* column, QWidget* content) {
+  const ShareChoices& c = model_.choices();
+  auto* monitors = new QComboBox(content);
+  monitors->setAccessibleName(QStringLiteral("显示器"));
+  for (const auto& monitor : c.options.monitors) monitors->addItem(monitorLabel(monitor));
+  monitors->setCurrentIndex(c.monitor);
+  connect(monitors, &QComboBox::activated, this, [this](int index) {
+    model_.chooseMonitor(index);
+    changed();
+  });
+  column->addWidget(monitors);
+  column->addWidget(note(QStringLiteral("共享所选显示器的全部内容，包括通知和新打开的窗口。键盘跟"
+                                        "随系统焦点，可能作用于其他屏幕。"),
+                         content));
+  column->addWidget(note(QString::fromUtf8(kStopKeyHint), content));
+}
+
+void ShareDialog::addWindow(QVBoxLayout* column, QWidget* content) {
+  const ShareChoices& c = model_.choices();
+  auto* windows = new QComboBox(content);
+  windows->setAccessibleName(QStringLiteral("窗口"));
+  int current = 0;
+  for (std::size_t i = 0; i < c.options.windows.size(); ++i) {
+    windows->addItem(model_.windowItem(c.options.windows[i]), c.options.windows[i].xid);
+    if (c.options.windows[i].xid == c.window) current = static_cast<int>(i);
   }
+  windows->setCurrentIndex(current);
+  connect(windows, &QComboBox::activated, this, [this, windows](int index) {
+    model_.chooseWindow(windows->itemData(index).toUInt());
+    changed();
+  });
+  column->addWidget(windows);
+}
 
+// The LAN address, the port button with its note, and the note when there is no address.
+void ShareDialog::addAddress(QVBoxLayout* column, QWidget* content) {
   auto* addresses = new QComboBox(content);
   addresses->setAccessibleName(QStringLiteral("局域网地址"));
   addresses->addItems(model_.addressItems());
@@ -158,73 +206,55 @@ void ShareDialog::render() {
                                           "，请检查专用网络防火墙是否允许 Velmora。"),
                            content));
   }
-  if (c.options.addresses.isEmpty()) {
+  if (model_.choices().options.addresses.isEmpty()) {
     column->addWidget(note(QStringLiteral("未找到可用的局域网 IPv4 地址"), content));
   }
+}
 
-  auto controlBox = [&] {
-    auto* box = option(column, content, model_.controlText(), model_.controlDetail(), c.control);
-    connect(box, &QCheckBox::toggled, this, [this](bool on) {
-      model_.setControl(on);
-      changed();
-    });
-  };
-  switch (model_.permissions()) {
-    case ShareDialogModel::Permissions::localDesktop:
-      column->addWidget(
-          note(QStringLiteral("本机连接仅支持查看桌面。选择局域网地址后可授权控制。"), content));
-      break;
-    case ShareDialogModel::Permissions::localWindows: {
-      auto* all = option(column, content, QStringLiteral("共享所有可见窗口（含新窗口）"), {},
-                         c.scope == Scope::windows);
-      connect(all, &QCheckBox::toggled, this, [this](bool on) {
-        model_.setAllWindows(on);
-        changed();
-      });
-      controlBox();
-      break;
-    }
-    case ShareDialogModel::Permissions::lanDesktop: {
-      auto* audio = option(column, content, QStringLiteral("共享系统声音"),
-                           QStringLiteral("包括默认输出设备上的通话和通知，不采集麦克风"), c.audio);
-      connect(audio, &QCheckBox::toggled, this, [this](bool on) {
-        model_.setAudio(on);
-        changed();
-      });
-      controlBox();
-      if (c.control) {
-        auto* clip =
-            option(column, content, QStringLiteral("允许读写文本剪贴板"),
-                   QStringLiteral("对方可手动获取或覆盖剪贴板文本，包括密码和验证码"), c.clipboard);
-        connect(clip, &QCheckBox::toggled, this, [this](bool on) {
-          model_.setClipboard(on);
-          changed();
-        });
-      }
-      break;
-    }
-    case ShareDialogModel::Permissions::lanWindow: {
-      auto* ai = option(
-          column, content, QStringLiteral("创建 AI 专用邀请"),
-          QStringLiteral("分享此窗口的画面、控件名称、类型、状态和位置。有效期 15 分钟。"), c.ai);
-      connect(ai, &QCheckBox::toggled, this, [this](bool on) {
-        model_.setAi(on);
-        changed();
-      });
-      if (c.ai) {
-        auto* act = option(column, content, QStringLiteral("允许 AI 填写文本和点击控件"),
-                           QStringLiteral("操作可能提交表单或修改文件。默认只读。"), c.control);
-        connect(act, &QCheckBox::toggled, this, [this](bool on) {
-          model_.setControl(on);
-          changed();
-        });
-      } else {
-        column->addWidget(note(QStringLiteral("普通邀请仅共享所选窗口的画面。"), content));
-      }
-      break;
-    }
+void ShareDialog::addControl(QVBoxLayout* column, QWidget* content) {
+  addOption(column, content, model_.controlText(), model_.controlDetail(), model_.choices().control,
+            &ShareDialogModel::setControl);
+}
+
+void ShareDialog::addLocalDesktop(QVBoxLayout* column, QWidget* content) {
+  column->addWidget(
+      note(QStringLiteral("本机连接仅支持查看桌面。选择局域网地址后可授权控制。"), content));
+}
+
+void ShareDialog::addLocalWindows(QVBoxLayout* column, QWidget* content) {
+  addOption(column, content, QStringLiteral("共享所有可见窗口（含新窗口）"), {},
+            model_.choices().scope == Scope::windows, &ShareDialogModel::setAllWindows);
+  addControl(column, content);
+}
+
+void ShareDialog::addLanDesktop(QVBoxLayout* column, QWidget* content) {
+  const ShareChoices& c = model_.choices();
+  addOption(column, content, QStringLiteral("共享系统声音"),
+            QStringLiteral("包括默认输出设备上的通话和通知，不采集麦克风"), c.audio,
+            &ShareDialogModel::setAudio);
+  addControl(column, content);
+  if (c.control) {
+    addOption(column, content, QStringLiteral("允许读写文本剪贴板"),
+              QStringLiteral("对方可手动获取或覆盖剪贴板文本，包括密码和验证码"), c.clipboard,
+              &ShareDialogModel::setClipboard);
   }
+}
 
+void ShareDialog::addLanWindow(QVBoxLayout* column, QWidget* content) {
+  const ShareChoices& c = model_.choices();
+  addOption(column, content, QStringLiteral("创建 AI 专用邀请"),
+            QStringLiteral("分享此窗口的画面、控件名称、类型、状态和位置。有效期 15 分钟。"), c.ai,
+            &ShareDialogModel::setAi);
+  if (c.ai) {
+    addOption(column, content, QStringLiteral("允许 AI 填写文本和点击控件"),
+              QStringLiteral("操作可能提交表单或修改文件。默认只读。"), c.control,
+              &ShareDialogModel::setControl);
+  } else {
+    column->addWidget(note(QStringLiteral("普通邀请仅共享所选窗口的画面。"), content));
+  }
+}
+
+void ShareDialog::addButtons(QVBoxLayout* column, QWidget* content) {
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   auto* cancel = new QPushButton(QStringLiteral("取消"), content);
@@ -235,12 +265,6 @@ void ShareDialog::render() {
   buttons->addWidget(cancel);
   buttons->addWidget(confirm);
   column->addLayout(buttons);
-  column->addStretch();
-
-  // The old content goes once its own events are done.
-  if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
-  scroll_->setWidget(content);
-  fitToContent(*this, *scroll_);
 }
 
 }  // namespace sharing::ui

@@ -11,6 +11,7 @@
 #include "app/sharing/share_choices.h"
 
 class QScrollArea;
+class QVBoxLayout;
 
 namespace sharing::ui {
 
@@ -25,6 +26,21 @@ class ShareDialog : public QDialog {
 
  private:
   void render();
+  // The builders render() calls in order: the scope segments, the monitor or the window, the
+  // address, one builder per permission case, the buttons.
+  void addScope(QVBoxLayout* column, QWidget* content);
+  void addMonitor(QVBoxLayout* column, QWidget* content);
+  void addWindow(QVBoxLayout* column, QWidget* content);
+  void addAddress(QVBoxLayout* column, QWidget* content);
+  void addLocalDesktop(QVBoxLayout* column, QWidget* content);
+  void addLocalWindows(QVBoxLayout* column, QWidget* content);
+  void addLanDesktop(QVBoxLayout* column, QWidget* content);
+  void addLanWindow(QVBoxLayout* column, QWidget* content);
+  void addButtons(QVBoxLayout* column, QWidget* content);
+  void addControl(QVBoxLayout* column, QWidget* content);
+  // A check box and its explanation, forwarding each toggle to the model's `set`.
+  void addOption(QVBoxLayout* column, QWidget* content, const QString& text, const QString& detail,
+                 bool checked, void (ShareDialogModel::*set)(bool));
   void changed();  // renders again once the current event is done
   QCoro::Task<> editSettings();
 
