@@ -116,60 +116,12 @@ ViewerError ViewerError::decoderRefusal(std::string_view text) {
 }
 
 std::string ViewerError::text() const {
-  switch (code) {
-    case ErrorCode::http_status:
-      return "http_" + std::to_string(httpStatus);
-    case ErrorCode::missing_export:
-      return "missing_export_" + detail;
-    case ErrorCode::library_unavailable:
-      return detail.empty() ? std::string(connection::code(code)) : detail;
-    case ErrorCode::decoder_refused:
-      if (refusal != decoder::Error::none) return std::string(decoder::code(refusal));
-      return std::string(connection::code(code));
-    case ErrorCode::closed:
-    case ErrorCode::client_unavailable:
-    case ErrorCode::session_changed:
-    case ErrorCode::invalid_endpoint:
-    case ErrorCode::loopback_url_required:
-    case ErrorCode::request_too_large:
-    case ErrorCode::read_only:
-    case ErrorCode::expired_frame:
-    case ErrorCode::input_rejected:
-    case ErrorCode::input_blocked:
-    case ErrorCode::input_busy:
-    case ErrorCode::unauthorized:
-    case ErrorCode::busy:
-    case ErrorCode::unavailable:
-    case ErrorCode::capture_failed:
-    case ErrorCode::window_changed:
-    case ErrorCode::remote_error:
-    case ErrorCode::tls_mismatch:
-    case ErrorCode::invalid_protocol:
-    case ErrorCode::offline:
-    case ErrorCode::invalid_reply:
-    case ErrorCode::bad_password:
-    case ErrorCode::rate_limited:
-    case ErrorCode::invalid_json:
-    case ErrorCode::input_too_large:
-    case ErrorCode::too_many_fragments:
-    case ErrorCode::unexpected_reply:
-    case ErrorCode::invalid_input:
-    case ErrorCode::invalid_pixel_buffer:
-    case ErrorCode::missing_reference:
-    case ErrorCode::invalid_utf8:
-    case ErrorCode::socket_open:
-    case ErrorCode::connect_failed:
-    case ErrorCode::connect_timeout:
-    case ErrorCode::socket_setup:
-    case ErrorCode::session_closed:
-    case ErrorCode::connection_refused:
-    case ErrorCode::socket_timeout:
-    case ErrorCode::socket_error:
-    case ErrorCode::tls_failed:
-    case ErrorCode::http_failed:
-    case ErrorCode::timeout:
-    case ErrorCode::invalid_metadata:
-      return std::string(connection::code(code));
+  // Four codes carry more than their code text; every other code reads as itself.
+  if (code == ErrorCode::http_status) return "http_" + std::to_string(httpStatus);
+  if (code == ErrorCode::missing_export) return "missing_export_" + detail;
+  if (code == ErrorCode::library_unavailable && !detail.empty()) return detail;
+  if (code == ErrorCode::decoder_refused && refusal != decoder::Error::none) {
+    return std::string(decoder::code(refusal));
   }
   return std::string(connection::code(code));
 }

@@ -18,60 +18,19 @@ const char* const kModeFailed = "远端未能切换分辨率，请重新选择�
 
 // The notice for a failed lane send.
 QString laneFailureText(const ViewerError& error) {
+  // The lane's own refusals have their sentences; any other failure gets the general one.
   if (error.kind == ErrorKind::state) {
-    switch (error.code) {
-      case ErrorCode::expired_frame:
-        return QStringLiteral("画面已更新，本次输入未执行。请重新启用控制。");
-      case ErrorCode::input_busy:
-        return QStringLiteral("已有键鼠连接在使用，请稍后重新启用控制。");
-      case ErrorCode::read_only:
-        return QStringLiteral("当前连接没有控制权，请检查共享端授权和其他查看器。");
-      case ErrorCode::input_blocked:
-        return QStringLiteral("远端未能完成输入，请检查桌面是否已解锁、窗口是否需要管理员权限。");
-      case ErrorCode::closed:
-      case ErrorCode::client_unavailable:
-      case ErrorCode::session_changed:
-      case ErrorCode::invalid_endpoint:
-      case ErrorCode::loopback_url_required:
-      case ErrorCode::request_too_large:
-      case ErrorCode::input_rejected:
-      case ErrorCode::unauthorized:
-      case ErrorCode::busy:
-      case ErrorCode::unavailable:
-      case ErrorCode::capture_failed:
-      case ErrorCode::window_changed:
-      case ErrorCode::remote_error:
-      case ErrorCode::tls_mismatch:
-      case ErrorCode::invalid_protocol:
-      case ErrorCode::offline:
-      case ErrorCode::invalid_reply:
-      case ErrorCode::bad_password:
-      case ErrorCode::rate_limited:
-      case ErrorCode::invalid_json:
-      case ErrorCode::input_too_large:
-      case ErrorCode::too_many_fragments:
-      case ErrorCode::unexpected_reply:
-      case ErrorCode::invalid_input:
-      case ErrorCode::invalid_pixel_buffer:
-      case ErrorCode::missing_reference:
-      case ErrorCode::decoder_refused:
-      case ErrorCode::invalid_utf8:
-      case ErrorCode::socket_open:
-      case ErrorCode::connect_failed:
-      case ErrorCode::connect_timeout:
-      case ErrorCode::socket_setup:
-      case ErrorCode::session_closed:
-      case ErrorCode::connection_refused:
-      case ErrorCode::socket_timeout:
-      case ErrorCode::socket_error:
-      case ErrorCode::tls_failed:
-      case ErrorCode::http_failed:
-      case ErrorCode::http_status:
-      case ErrorCode::timeout:
-      case ErrorCode::library_unavailable:
-      case ErrorCode::missing_export:
-      case ErrorCode::invalid_metadata:
-        break;
+    if (error.code == ErrorCode::expired_frame) {
+      return QStringLiteral("画面已更新，本次输入未执行。请重新启用控制。");
+    }
+    if (error.code == ErrorCode::input_busy) {
+      return QStringLiteral("已有键鼠连接在使用，请稍后重新启用控制。");
+    }
+    if (error.code == ErrorCode::read_only) {
+      return QStringLiteral("当前连接没有控制权，请检查共享端授权和其他查看器。");
+    }
+    if (error.code == ErrorCode::input_blocked) {
+      return QStringLiteral("远端未能完成输入，请检查桌面是否已解锁、窗口是否需要管理员权限。");
     }
   }
   return QStringLiteral("未收到远端输入确认，已暂停控制。请确认远端状态后重新启用。");
