@@ -68,8 +68,8 @@ class FixedControls final : public host::ControlSource {
   json controls(std::string_view) override { return formControls(); }
 };
 
-// The steady clock, moved on by the test.
-struct VirtualClock {
+// The steady clock, moved on by the test a minute at a time.
+struct MinuteClock {
   std::shared_ptr<std::atomic<std::int64_t>> minutes =
       std::make_shared<std::atomic<std::int64_t>>(0);
   host::AiServerOptions::Clock clock() const {
@@ -311,7 +311,7 @@ TEST_F(AiShare, InvitationEndsWithHostStopAndWithItsWindow) {
 }
 
 TEST_F(AiShare, InvitationExpiresAfterFifteenMinutes) {
-  const VirtualClock clock;
+  const MinuteClock clock;
   const std::string uri = start(false, std::make_unique<FixedControls>(), clock.clock());
   auto session = connect(uri);
   ASSERT_TRUE(session.ok());

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/controls/ui/icon_button.h"
 #include "app/home/home_layout.h"
 #include "app/home/ui/fit_labels.h"
 #include "app/home/ui/flow_layout.h"
@@ -72,14 +73,6 @@ QLabel* text(const QString& s, QWidget* parent, double scale = 1.0, bool bold = 
     l->setFont(f);
   }
   return l;
-}
-
-QToolButton* iconButton(QStyle::StandardPixmap icon, const QString& tip, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setToolTip(tip);
-  b->setAccessibleName(tip);
-  return b;
 }
 
 // A clipboard with a sheet on it: the theme's paste icon when there is one, else drawn.
@@ -357,7 +350,8 @@ QWidget* ConnectionHome::topBar() {
     connect(b, &QPushButton::clicked, this, about);
     row->addWidget(b);
   } else {
-    auto* b = iconButton(QStyle::SP_MessageBoxInformation, QStringLiteral("关于 Velmora"), bar);
+    auto* b = controls::iconButton(bar->style()->standardIcon(QStyle::SP_MessageBoxInformation),
+                                   QStringLiteral("关于 Velmora"), bar);
     connect(b, &QToolButton::clicked, this, about);
     row->addWidget(b);
   }
@@ -388,7 +382,8 @@ QWidget* ConnectionHome::localSection() {
   big.setWeight(QFont::Bold);
   id->setFont(big);
   idRow->addWidget(id, 1);
-  auto* copy = iconButton(QStyle::SP_FileLinkIcon, QStringLiteral("复制本机 ID"), section);
+  auto* copy = controls::iconButton(section->style()->standardIcon(QStyle::SP_FileLinkIcon),
+                                    QStringLiteral("复制本机 ID"), section);
   connect(copy, &QToolButton::clicked, this, [this] {
     QApplication::clipboard()->setText(facts_.deviceId);
     if (actions_.notice) actions_.notice(QStringLiteral("本机 ID 已复制"), kNoticeMs);
@@ -420,7 +415,9 @@ QWidget* ConnectionHome::remoteSection() {
   if (facts_.selected) {
     auto* chip = new QHBoxLayout();
     chip->addWidget(new ElidedLabel(layout::displayId(*facts_.selected), section), 1);
-    auto* remove = iconButton(QStyle::SP_DialogCloseButton, QStringLiteral("取消选择"), section);
+    auto* remove =
+        controls::iconButton(section->style()->standardIcon(QStyle::SP_DialogCloseButton),
+                             QStringLiteral("取消选择"), section);
     connect(remove, &QToolButton::clicked, this, [this] {
       if (actions_.clearSelection) actions_.clearSelection();
     });

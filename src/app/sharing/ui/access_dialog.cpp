@@ -25,11 +25,11 @@ void infoRow(QVBoxLayout* column, QWidget* parent, const AccessDialogState::Row&
   line->addWidget(valueText(row.value, 18, parent), 1);
   if (row.secret) {
     line->addWidget(
-        iconButton(toggleTip, QStringLiteral("view-visible"), parent, std::move(toggle)));
+        actionButton(toggleTip, QStringLiteral("view-visible"), parent, std::move(toggle)));
   } else if (row.copy) {
     const QString copy = *row.copy;
-    line->addWidget(iconButton(QStringLiteral("复制") + row.label, QStringLiteral("edit-copy"),
-                               parent, [copy] { toClipboard(copy); }));
+    line->addWidget(actionButton(QStringLiteral("复制") + row.label, QStringLiteral("edit-copy"),
+                                 parent, [copy] { toClipboard(copy); }));
   }
   column->addLayout(line);
 }

@@ -46,8 +46,8 @@ void HostAccessPanel::render() {
     auto* address = new QHBoxLayout;
     address->addWidget(valueText(v.address, 16, content_), 1);
     if (v.copyAddress) {
-      address->addWidget(iconButton(QStringLiteral("复制地址"), QStringLiteral("edit-copy"),
-                                    content_, [s] { s->copyAddress(); }));
+      address->addWidget(actionButton(QStringLiteral("复制地址"), QStringLiteral("edit-copy"),
+                                      content_, [s] { s->copyAddress(); }));
     }
     column->addLayout(address);
 
@@ -65,13 +65,14 @@ void HostAccessPanel::render() {
         row->addWidget(new QLabel(QStringLiteral("已使用或过期"), content_), 1);
       } else {
         row->addWidget(valueText(v.password, 16, content_), 1);
-        row->addWidget(iconButton(v.toggleText, QStringLiteral("view-visible"), content_,
-                                  [s] { s->toggle(); }));
-        row->addWidget(iconButton(QStringLiteral("复制临时密码"), QStringLiteral("edit-copy"),
-                                  content_, [s] { s->copyPassword(); }));
+        row->addWidget(actionButton(v.toggleText, QStringLiteral("view-visible"), content_,
+                                    [s] { s->toggle(); }));
+        row->addWidget(actionButton(QStringLiteral("复制临时密码"), QStringLiteral("edit-copy"),
+                                    content_, [s] { s->copyPassword(); }));
       }
-      row->addWidget(iconButton(QStringLiteral("重新生成临时密码"), QStringLiteral("view-refresh"),
-                                content_, [s] { s->regenerate(); }));
+      row->addWidget(actionButton(QStringLiteral("重新生成临时密码"),
+                                  QStringLiteral("view-refresh"), content_,
+                                  [s] { s->regenerate(); }));
       column->addLayout(row);
     }
     if (v.remaining) column->addWidget(smallText(*v.remaining, content_));

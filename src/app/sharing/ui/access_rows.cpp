@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "app/controls/ui/icon_button.h"
 #include "app/sharing/ui/action_icons.h"
 
 namespace sharing {
@@ -73,13 +74,9 @@ QLabel* valueText(const QString& text, int points, QWidget* parent) {
   return label;
 }
 
-QToolButton* iconButton(const QString& tip, const QString& iconName, QWidget* parent,
-                        std::function<void()> action) {
-  auto* button = new QToolButton(parent);
-  button->setText(tip);
-  button->setToolTip(tip);
-  button->setIcon(actionIcon(iconName));
-  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+QToolButton* actionButton(const QString& tip, const QString& iconName, QWidget* parent,
+                          std::function<void()> action) {
+  QToolButton* button = controls::iconButton(actionIcon(iconName), tip, parent);
   button->setMinimumSize(32, 34);
   button->setIconSize(QSize(17, 17));
   QObject::connect(button, &QToolButton::clicked, parent, [a = std::move(action)] { a(); });

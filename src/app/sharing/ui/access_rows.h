@@ -16,9 +16,10 @@ QLabel* smallText(const QString& text, QWidget* parent);
 // A value on one line in `points`-point semi-bold type, scaled down as far as it must to
 // fit the width it gets; selectable.
 QLabel* valueText(const QString& text, int points, QWidget* parent);
-// An icon button whose text (its accessible name) is also its tooltip.
-QToolButton* iconButton(const QString& tip, const QString& iconName, QWidget* parent,
-                        std::function<void()> action);
+// An icon button of the access views: the action icon `iconName`, `tip` as its tooltip,
+// text and accessible name (controls::iconButton), and `action` run on each click.
+QToolButton* actionButton(const QString& tip, const QString& iconName, QWidget* parent,
+                          std::function<void()> action);
 // Puts `text` on the system clipboard; false when there is none.
 bool toClipboard(const QString& text);
 

@@ -16,17 +16,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/controls/ui/note_label.h"
 #include "app/sharing/ui/dialog_fit.h"
 #include "app/sharing/ui/settings_password_field.h"
 
 namespace sharing {
 namespace {
 
-QLabel* note(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  return label;
-}
+using controls::note;
 
 }  // namespace
 

@@ -6,4 +6,5 @@ orvix_library(orvix_sharing_settings_ui
   settings_password_field.cpp settings_dialog.cpp access_rows.cpp access_dialog.cpp
   access_panel.cpp)
 target_link_libraries(orvix_sharing_settings_ui
-  PUBLIC orvix_sharing_dialog_fit orvix_sharing_icons orvix_sharing_settings orvix_sharing_access Qt6::Widgets)
+  PUBLIC orvix_sharing_dialog_fit orvix_sharing_icons orvix_sharing_settings orvix_sharing_access
+    orvix_app_controls Qt6::Widgets)

@@ -10,17 +10,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/controls/ui/note_label.h"
 #include "app/sharing/ui/dialog_fit.h"
 
 namespace sharing::ui {
 
 namespace {
 
-QLabel* note(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  return label;
-}
+using controls::note;
 
 // A check box with its explanation below it.
 QCheckBox* option(QVBoxLayout* layout, QWidget* parent, const QString& text, const QString& detail,

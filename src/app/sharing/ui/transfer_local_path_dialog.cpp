@@ -1,5 +1,7 @@
 #include "app/sharing/ui/transfer_local_path_dialog.h"
 
+#include "app/controls/ui/icon_button.h"
+
 #include <utility>
 
 #include <QDialogButtonBox>
@@ -21,16 +23,6 @@ namespace {
 
 enum Page { kListing = 0, kFailed = 1, kEntries = 2 };
 
-QToolButton* iconButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& tip) {
-  auto* button = new QToolButton(parent);
-  button->setIcon(parent->style()->standardIcon(icon));
-  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  button->setToolTip(tip);
-  button->setText(tip);  // hidden by the icon-only style; accessibility reads it
-  button->setAccessibleName(tip);
-  return button;
-}
-
 // Enter in the path field opens the path; no push button may take it as the default.
 QPushButton* plainButton(const QString& text) {
   auto* button = new QPushButton(text);
@@ -48,12 +40,14 @@ LocalPath::LocalPath(bool folderMode, QWidget* parent, std::string start,
   auto* layout = new QVBoxLayout(this);
 
   auto* row = new QHBoxLayout;
-  up_ = iconButton(this, QStyle::SP_ArrowUp, QStringLiteral("上级目录"));
+  up_ = controls::iconButton(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("上级目录"),
+                             this);
   row->addWidget(up_);
   field_ = new QLineEdit(this);
   field_->setAccessibleName(QStringLiteral("路径"));
   row->addWidget(field_, 1);
-  go_ = iconButton(this, QStyle::SP_ArrowForward, QStringLiteral("打开目录"));
+  go_ = controls::iconButton(style()->standardIcon(QStyle::SP_ArrowForward),
+                             QStringLiteral("打开目录"), this);
   row->addWidget(go_);
   layout->addLayout(row);
 
