@@ -114,7 +114,7 @@ void TransferState::update() {
   if (changed_) changed_();
 }
 
-std::string TransferState::phase() const { return textOf(status_, "phase"); }
+TransferPhase TransferState::phase() const { return transferPhase(textOf(status_, "phase")); }
 
 void TransferState::open() {
   if (closed_) return;
@@ -216,7 +216,7 @@ void TransferState::viewOffer() {
 }
 
 void TransferState::folderChosen(const std::string& dir) {
-  if (closed_ || phase() != "offer") return;
+  if (closed_ || phase() != TransferPhase::offer) return;
   if (!utf8Path(dir)) {
     show({{"phase", "error"}});
     update();
@@ -228,7 +228,7 @@ void TransferState::folderChosen(const std::string& dir) {
 }
 
 void TransferState::copyInvite() {
-  if (closed_ || phase() != "waiting") return;
+  if (closed_ || phase() != TransferPhase::waiting) return;
   auto it = status_.find("invite");
   if (it == status_.end() || !it->is_string()) return;
   if (copy_ && copy_(utf8(it->get_ref<const std::string&>()))) {
@@ -246,7 +246,7 @@ void TransferState::run(const std::string& op, nlohmann::ordered_json args) {
     return;
   }
   show(reply.take());
-  if (phase() == "error") {
+  if (phase() == TransferPhase::error) {
     update();
     return;
   }
@@ -267,8 +267,8 @@ void TransferState::poll() {
     failed(reply.error());
     return;
   }
-  const std::string next = textOf(*reply, "phase");
-  if (next == "done" || next == "error") timer_->stop();
+  const TransferPhase next = transferPhase(textOf(*reply, "phase"));
+  if (next == TransferPhase::done || next == TransferPhase::error) timer_->stop();
   show(reply.take());
   update();
 }
@@ -286,9 +286,10 @@ void TransferState::failed(const FileRequestError& error) {
 }
 
 QString TransferState::actionText() const {
-  const std::string shown = phase();
-  return started_ && shown != "done" && shown != "error" ? QStringLiteral("取消传输")
-                                                         : QStringLiteral("关闭");
+  const TransferPhase shown = phase();
+  return started_ && shown != TransferPhase::done && shown != TransferPhase::error
+             ? QStringLiteral("取消传输")
+             : QStringLiteral("关闭");
 }
 
 std::vector<TransferItem> TransferState::content() const {
@@ -334,40 +335,50 @@ std::vector<TransferItem> TransferState::content() const {
     return items;
   }
 
-  const std::string shown = phase();
   const json& reply = status_;
   const QString size = sizeText(integerOf(reply, "size"));
-  if (shown == "offer") {
-    items.push_back(textItem(QStringLiteral("来自 ") + utf8(textOf(reply, "ip")) +
-                             QStringLiteral(" · ") + size));
-    Item name = textItem(utf8(textOf(reply, "name")));
-    name.name = true;
-    items.push_back(name);
-    items.push_back(textItem(
-        QStringLiteral("请核对发送人和文件名。90 秒内选择接收目录。不会覆盖同名文件或自动打开。")));
-    items.push_back(buttonItem("选择目录并接收", Item::Icon::folder, Item::Action::chooseFolder));
-  } else if (shown == "waiting") {
-    items.push_back(textItem(utf8(textOf(reply, "name")) + QStringLiteral(" · ") + size));
-    items.push_back(textItem(QStringLiteral(
-        "仅将链接发给可信设备。持有者可以下载该文件一次，邀请 5 分钟内有效。请保持窗口打开。")));
-    items.push_back(buttonItem(inviteCopied_ ? "文件邀请已复制" : "复制文件邀请", Item::Icon::copy,
-                               Item::Action::copyInvite));
-  } else if (shown == "stream") {
-    addStream(items, reply);
-  } else if (shown == "retry") {
-    items.push_back(textItem(QStringLiteral("连接中断，正在等待原设备恢复连接…")));
-    addStream(items, reply);
-  } else if (shown == "approval") {
-    items.push_back(progressItem(std::nullopt));
-    items.push_back(textItem(QStringLiteral("等待接收方确认…")));
-  } else if (shown == "done") {
-    items.push_back(textItem(sending_ ? QStringLiteral("对方已接收并核对文件。")
-                                      : QStringLiteral("文件已通过 SHA-256 校验并保存。")));
-  } else if (shown == "error") {
-    items.push_back(textItem(errorText(textOf(reply, "error"))));
-  } else {
-    items.push_back(progressItem(std::nullopt));
-    items.push_back(textItem(QStringLiteral("正在连接…")));
+  switch (phase()) {
+    case TransferPhase::offer: {
+      items.push_back(textItem(QStringLiteral("来自 ") + utf8(textOf(reply, "ip")) +
+                               QStringLiteral(" · ") + size));
+      Item name = textItem(utf8(textOf(reply, "name")));
+      name.name = true;
+      items.push_back(name);
+      items.push_back(textItem(QStringLiteral(
+          "请核对发送人和文件名。90 秒内选择接收目录。不会覆盖同名文件或自动打开。")));
+      items.push_back(buttonItem("选择目录并接收", Item::Icon::folder, Item::Action::chooseFolder));
+      break;
+    }
+    case TransferPhase::waiting:
+      items.push_back(textItem(utf8(textOf(reply, "name")) + QStringLiteral(" · ") + size));
+      items.push_back(textItem(QStringLiteral(
+          "仅将链接发给可信设备。持有者可以下载该文件一次，邀请 5 分钟内有效。请保持窗口打开。")));
+      items.push_back(buttonItem(inviteCopied_ ? "文件邀请已复制" : "复制文件邀请",
+                                 Item::Icon::copy, Item::Action::copyInvite));
+      break;
+    case TransferPhase::stream:
+      addStream(items, reply);
+      break;
+    case TransferPhase::retry:
+      items.push_back(textItem(QStringLiteral("连接中断，正在等待原设备恢复连接…")));
+      addStream(items, reply);
+      break;
+    case TransferPhase::approval:
+      items.push_back(progressItem(std::nullopt));
+      items.push_back(textItem(QStringLiteral("等待接收方确认…")));
+      break;
+    case TransferPhase::done:
+      items.push_back(textItem(sending_ ? QStringLiteral("对方已接收并核对文件。")
+                                        : QStringLiteral("文件已通过 SHA-256 校验并保存。")));
+      break;
+    case TransferPhase::error:
+      items.push_back(textItem(errorText(textOf(reply, "error"))));
+      break;
+    case TransferPhase::none:
+    case TransferPhase::other:
+      items.push_back(progressItem(std::nullopt));
+      items.push_back(textItem(QStringLiteral("正在连接…")));
+      break;
   }
   return items;
 }

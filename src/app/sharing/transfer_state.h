@@ -25,6 +25,7 @@
 
 #include "app/net/ui_clock.h"
 #include "app/sharing/transfer_request.h"
+#include "app/sharing/transfer_texts.h"
 
 namespace sharing {
 
@@ -108,8 +109,8 @@ class TransferState {
   const std::optional<std::string>& lanAddress() const { return lanAddress_; }
   const std::optional<std::string>& filePath() const { return filePath_; }
   const std::optional<std::uint64_t>& fileSize() const { return fileSize_; }
-  // The phase shown: empty for the start form (no reply yet).
-  std::string phase() const;
+  // The phase shown: none for the start form (no reply yet).
+  TransferPhase phase() const;
 
  private:
   void run(const std::string& op, nlohmann::ordered_json args);

@@ -33,4 +33,37 @@ QString errorText(std::string_view code) {
   return QStringLiteral("传输未完成或未收到确认，请核对文件和网络后重新邀请。");
 }
 
+std::string_view phaseText(TransferPhase phase) {
+  switch (phase) {
+    case TransferPhase::offer:
+      return "offer";
+    case TransferPhase::waiting:
+      return "waiting";
+    case TransferPhase::stream:
+      return "stream";
+    case TransferPhase::retry:
+      return "retry";
+    case TransferPhase::approval:
+      return "approval";
+    case TransferPhase::done:
+      return "done";
+    case TransferPhase::error:
+      return "error";
+    case TransferPhase::none:
+    case TransferPhase::other:
+      return "";
+  }
+  return "";
+}
+
+TransferPhase transferPhase(std::string_view text) {
+  if (text.empty()) return TransferPhase::none;
+  for (TransferPhase phase :
+       {TransferPhase::offer, TransferPhase::waiting, TransferPhase::stream, TransferPhase::retry,
+        TransferPhase::approval, TransferPhase::done, TransferPhase::error}) {
+    if (phaseText(phase) == text) return phase;
+  }
+  return TransferPhase::other;
+}
+
 }  // namespace sharing

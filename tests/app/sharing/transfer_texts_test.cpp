@@ -48,4 +48,24 @@ TEST(TransferTexts, EveryErrorCodeHasItsSentence) {
   for (const auto& c : cases) EXPECT_EQ(sharing::errorText(c.code).toStdString(), c.text) << c.code;
 }
 
+TEST(TransferTexts, PhasesAreReadOnceFromTheirText) {
+  using sharing::TransferPhase;
+  const struct {
+    const char* text;
+    TransferPhase phase;
+  } cases[] = {
+      {"offer", TransferPhase::offer},       {"waiting", TransferPhase::waiting},
+      {"stream", TransferPhase::stream},     {"retry", TransferPhase::retry},
+      {"approval", TransferPhase::approval}, {"done", TransferPhase::done},
+      {"error", TransferPhase::error},       {"", TransferPhase::none},
+      {"Done", TransferPhase::other},        {"sending", TransferPhase::other},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sharing::transferPhase(c.text), c.phase) << c.text;
+    if (c.phase != TransferPhase::other) {
+      EXPECT_EQ(sharing::phaseText(c.phase), c.text);
+    }
+  }
+}
+
 }  // namespace

@@ -144,8 +144,8 @@ void tapRow(LocalPath* picker, const QString& text) {
 
 // The job's last phase was shown.
 bool ended(const Transfer& dialog) {
-  const std::string phase = dialog.state().phase();
-  return phase == "done" || phase == "error";
+  const sharing::TransferPhase phase = dialog.state().phase();
+  return phase == sharing::TransferPhase::done || phase == sharing::TransferPhase::error;
 }
 
 // What a dialog shows, for a failure's message.
@@ -224,7 +224,7 @@ TEST(TransferLive, AFileGoesFromOneDialogToTheOtherOnLoopback) {
   ASSERT_NE(named<QAbstractButton>(receiver, "查看待接收文件"), nullptr);
   named<QAbstractButton>(receiver, "查看待接收文件")->click();
   QAbstractButton* choose = awaitNamed<QAbstractButton>(receiver, "选择目录并接收");
-  ASSERT_NE(choose, nullptr) << receiver->state().phase();
+  ASSERT_NE(choose, nullptr) << sharing::phaseText(receiver->state().phase());
   EXPECT_NE(named<QLabel>(receiver, fileName), nullptr);
   EXPECT_NE(named<QLabel>(receiver, "来自 127.0.0.1 · 1.50 MiB"), nullptr);
   choose->click();
@@ -242,7 +242,8 @@ TEST(TransferLive, AFileGoesFromOneDialogToTheOtherOnLoopback) {
   for (const auto& end : ends) {
     Transfer* dialog = end.first;
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended(*dialog); }, kDeadlineMs));
-    EXPECT_EQ(dialog->state().phase(), "done") << toText(dialog->state().content());
+    EXPECT_EQ(dialog->state().phase(), sharing::TransferPhase::done)
+        << toText(dialog->state().content());
     EXPECT_NE(named<QLabel>(dialog, QString::fromUtf8(end.second)), nullptr);
   }
   EXPECT_TRUE(contentOf(root / "inbox" / fileName.toStdString()) == content);
