@@ -14,6 +14,7 @@
 #include "host/private_file.h"
 #include "host/share_settings.h"
 #include "host/tls_identity.h"
+#include "host/web_assets.h"
 #include "host/x11/display.h"
 #include "host/x11/input.h"
 #include "host/x11/monitors.h"
@@ -219,7 +220,8 @@ result::Result<std::string, ShareError> LocalShare::direct(std::uint32_t ipv4) {
                               .sink = sink_,
                               .clipboard = clipboardAccess_.get(),
                               .sound = &sound_,
-                              .login = login_};
+                              .login = login_,
+                              .web = WebAssets::load(webFolderBesideLibrary())};
   std::unique_ptr<ViewerServer> server = ViewerServer::start(options, *source_);
   if (!server) {
     const int error = bindError(ipv4, options.port);

@@ -4,9 +4,10 @@
 // certificate (an "orvix+tls://a.b.c.d:port#pin.token" invitation), at most 4 viewers, and
 // the viewers' input replayed on the X server when the share grants control. It listens on
 // the settings' port, or, with "autoPort", on a free one when that is taken (which the
-// settings then keep). Peers without the invitation log in there with the share's
-// one-time password or the fixed password (login_gate.h); access() issues the one-time
-// password and tells how the share is reached.
+// settings then keep). Browsers open the same listener's "https://a.b.c.d:port/#web=token"
+// link: the page from the web/ folder beside the host library, and frames (view only). Peers
+// without the invitation log in there with the share's one-time password or the fixed password
+// (login_gate.h); access() issues the one-time password and tells how the share is reached.
 // Starting another share ends the one before; stop() ends it, and every invitation of it
 // stops working at once. Thread-safe (the host library's entries call it from any thread).
 #pragma once

@@ -12,6 +12,7 @@
 #include "host/same_secret.h"
 #include "host/sound_format.h"
 #include "host/viewer_requests.h"
+#include "host/viewer_slot.h"
 #include "json/reader.h"
 #include "json/writer.h"
 #include "protocol/alpn.h"
@@ -33,22 +34,6 @@ bool refuse(net::Channel& channel, std::string_view code) {
   std::string reply = R"({"error":")" + std::string(code) + R"(","ok":false})";
   return sendLine(channel, reply);
 }
-
-// Counts a viewer in for as long as it is connected.
-class ViewerSlot {
- public:
-  ViewerSlot(std::atomic<int>& count, int limit) : count_(count) {
-    taken_ = count_.fetch_add(1) < limit;
-  }
-  ~ViewerSlot() { count_.fetch_sub(1); }
-  ViewerSlot(const ViewerSlot&) = delete;
-  ViewerSlot& operator=(const ViewerSlot&) = delete;
-  bool taken() const { return taken_; }
-
- private:
-  std::atomic<int>& count_;
-  bool taken_ = false;
-};
 
 ServedConnection::Deadline after(std::chrono::milliseconds wait) {
   return std::chrono::steady_clock::now() + wait;
@@ -152,8 +137,14 @@ std::unique_ptr<ViewerServer> ViewerServer::start(ViewerServerOptions options,
     tls.ipv4 = o.ipv4;
     tls.port = o.port;
     tls.first_read = o.firstRequest;
-    server->tls_ =
-        TlsServer::start(std::move(tls), [self](TlsServerConnection& c) { self->serve(c, true); });
+    if (o.web) tls.protocols.emplace_back(protocol::kBrowserProtocol);
+    server->tls_ = TlsServer::start(std::move(tls), [self](TlsServerConnection& c) {
+      if (c.negotiated_protocol() == protocol::kBrowserProtocol) {
+        self->serveBrowser(c);
+      } else {
+        self->serve(c, true);
+      }
+    });
     if (!server->tls_) return nullptr;
   } else {
     server->listener_ = TcpListener::start([self](TcpConnection& c) { self->serve(c, false); },

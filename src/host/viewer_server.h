@@ -29,6 +29,17 @@
 // ends. A login takes no viewer's place; it stays a pending connection, and the gate
 // limits guessing per peer address.
 //
+// A secure server with the page's files (web_assets.h) also serves browsers: a TLS peer
+// that negotiates "http/1.1" gets the page at fixed paths and frames by POST /frame, whose
+// "X-Orvix" header carries the token and whose body is {"op":"live","base":...}; the
+// reply's body is the frame message, or a short error object. Browsers only watch. Such a
+// connection takes a viewer's place from its first authorised frame request on, and is
+// closed once it sends nothing for `browserIdle`; until then it stays pending, and all its
+// reads end `firstRequest` after the handshake. One request at a time: pipelined requests
+// are answered in order. Refusals: 401 for a missing or wrong token, 400 for a body that
+// is no live request, and the statuses of the request reader (http_request.h); each ends
+// the connection.
+//
 // stop() (or destruction) closes the listener and every connection at once, so no request
 // is answered afterwards. Thread-safe; each connection runs on a thread of its own and
 // capture is serialised.
@@ -53,6 +64,7 @@
 #include "host/share_sound.h"
 #include "host/tcp_listener.h"
 #include "host/tls_server.h"
+#include "host/web_assets.h"
 #include "net/buffered_reader.h"
 
 namespace host {
@@ -76,6 +88,9 @@ struct ViewerServerOptions {
   std::chrono::steady_clock::duration controlIdle = std::chrono::seconds(10);
   std::chrono::milliseconds firstRequest{10000};
   std::chrono::milliseconds idle{std::chrono::minutes(5)};
+  // With secure: the browser viewer's page; none: no browser is served.
+  std::shared_ptr<const WebAssets> web = nullptr;
+  std::chrono::milliseconds browserIdle{30000};
 };
 
 class ViewerServer {
@@ -115,6 +130,8 @@ class ViewerServer {
   enum class Applied : std::uint8_t { applied, refused, busy };
 
   void serve(ServedConnection& channel, bool secure);
+  // A browser's HTTP/1.1 connection (viewer_browser.cpp).
+  void serveBrowser(ServedConnection& channel);
   void serveFrames(ServedConnection& channel, net::BufferedReader& reader, std::string line,
                    bool secure);
   void serveLane(ServedConnection& channel, net::BufferedReader& reader, std::string line);
