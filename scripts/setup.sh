@@ -14,7 +14,7 @@ packages=(
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-xfixes0-dev libx11-dev
   libxcb-xkb-dev libxcb-composite0-dev libxcb-damage0-dev x11-xkb-utils xvfb openbox
   libatspi2.0-dev at-spi2-core libpulse-dev pulseaudio dbus fonts-roboto fonts-noto-cjk
-  emscripten
+  emscripten chromium
 )
 
 # Node.js and npm for the MCP SDK end-to-end test; a Node already on PATH (a newer one from
