@@ -9,6 +9,17 @@
 //   screen                the screen's RGB bytes in base64
 //   stop                  host_stop ("ok")
 //   quit                  ends
+// and, for the browser benchmark (bench/web_browser.sh):
+//   mark X Y W H I        fills a rectangle with the colour of change I (red I & 255, green
+//                         I >> 8, blue 90); answers the wall-clock time in milliseconds once
+//                         the X server has drawn it
+//   desktop N MS X Y W H  the desktop viewer's figures on the same share, as JSON: N changes
+//                         of the rectangle 150 to 250 ms apart, each timed from the screen to
+//                         the decoded picture, then changes every 16 ms for MS milliseconds,
+//                         counting the decoded pictures that show a new one per second. The
+//                         viewer is the line protocol over TLS ("orvix-hd3") at the viewer
+//                         screen's pacing (40 ms from one request's start to the next),
+//                         decoding with liborvix_web.so from the same folder.
 // Run: web_share_host LIBORVIX_WINDOWS WIDTHxHEIGHT
 #include <dlfcn.h>
 #include <netinet/in.h>
@@ -20,13 +31,22 @@
 #include <openssl/x509.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <optional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -86,6 +106,163 @@ bool certificateOf(std::uint16_t port, std::string& pin, std::string& spki) {
   SSL_CTX_free(ctx);
   ::close(fd);
   return ok;
+}
+
+double wallMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Fills a rectangle of the root window with the colour of change `index`.
+void fillChange(xcb_connection_t* x, xcb_window_t root, xcb_gcontext_t gc, const int r[4],
+                std::uint32_t index) {
+  const std::uint32_t pixel = ((index & 255) << 16) | (((index >> 8) & 255) << 8) | 90;
+  xcb_change_gc(x, gc, XCB_GC_FOREGROUND, &pixel);
+  const xcb_rectangle_t rect{static_cast<std::int16_t>(r[0]), static_cast<std::int16_t>(r[1]),
+                             static_cast<std::uint16_t>(r[2]), static_cast<std::uint16_t>(r[3])};
+  xcb_poly_fill_rectangle(x, root, gc, 1, &rect);
+  std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+}
+
+// The desktop viewer's side of the benchmark: frame requests over TLS, each reply decoded
+// by liborvix_web.so, the probe pixel (the rectangle's centre) read from its picture.
+class DesktopViewer {
+ public:
+  DesktopViewer(std::uint16_t port, std::string token, void* web)
+      : token_(std::move(token)), web_(web) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ctx_ = SSL_CTX_new(TLS_client_method());
+    ssl_ = SSL_new(ctx_);
+    static const unsigned char kAlpn[] = "\x09orvix-hd3";
+    SSL_set_alpn_protos(ssl_, kAlpn, sizeof kAlpn - 1);
+    ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+          SSL_set_fd(ssl_, fd_) == 1 && SSL_connect(ssl_) == 1;
+  }
+  ~DesktopViewer() {
+    SSL_free(ssl_);
+    SSL_CTX_free(ctx_);
+    ::close(fd_);
+  }
+  // One frame: the change index its probe pixel shows, or -1 when it failed.
+  long frame(int px, int py) {
+    std::string request = R"({"op":"live","base":)" + (seq_ ? std::to_string(*seq_) : "null") +
+                          R"(,"token":")" + token_ + "\"}\n";
+    if (!ok_ || SSL_write(ssl_, request.data(), static_cast<int>(request.size())) <= 0) return -1;
+    std::string reply;
+    for (;;) {
+      const std::size_t at = reply.size();
+      reply.resize(at + 65536);
+      const int n = SSL_read(ssl_, reply.data() + at, 65536);
+      if (n <= 0) return -1;
+      reply.resize(at + static_cast<std::size_t>(n));
+      if (reply.back() == '\n') break;
+    }
+    reply.pop_back();
+    using Prepare = std::uint8_t* (*)(std::size_t);
+    auto* into = reinterpret_cast<Prepare>(dlsym(web_, "prepare"))(reply.size());
+    if (into == nullptr) return -1;
+    std::memcpy(into, reply.data(), reply.size());
+    if (reinterpret_cast<std::uint32_t (*)()>(dlsym(web_, "decode"))() != 1) return -1;
+    const auto* text = reinterpret_cast<const char*>(
+        reinterpret_cast<const std::uint8_t* (*)()>(dlsym(web_, "metadata"))());
+    const std::size_t len = reinterpret_cast<std::size_t (*)()>(dlsym(web_, "metadata_len"))();
+    const nlohmann::json meta = nlohmann::json::parse(std::string_view(text, len), nullptr, false);
+    if (!meta.is_object()) return -1;
+    seq_ = meta["seq"].get<std::uint64_t>();
+    const std::size_t width = meta["width"].get<std::size_t>();
+    const std::uint8_t* pixels =
+        reinterpret_cast<const std::uint8_t* (*)()>(dlsym(web_, "pixels"))();
+    const std::uint8_t* p =
+        pixels + (static_cast<std::size_t>(py) * width + static_cast<std::size_t>(px)) * 4;
+    return p[2] == 90 ? static_cast<long>(p[0] | (p[1] << 8)) : 0;
+  }
+
+ private:
+  std::string token_;
+  void* web_;
+  int fd_ = -1;
+  SSL_CTX* ctx_ = nullptr;
+  SSL* ssl_ = nullptr;
+  bool ok_ = false;
+  std::optional<std::uint64_t> seq_;
+};
+
+// Runs the desktop viewer at the viewer screen's pacing while `changes` are made; returns
+// for each change index the wall time its picture was decoded.
+nlohmann::json desktopFigures(std::uint16_t port, const std::string& token, void* web,
+                              xcb_connection_t* x, xcb_window_t root, xcb_gcontext_t gc,
+                              const int rect[4], int count, int fpsMs) {
+  DesktopViewer viewer(port, token, web);
+  const int px = rect[0] + rect[2] / 2, py = rect[1] + rect[3] / 2;
+  std::mutex mutex;
+  std::vector<std::pair<long, double>> shown;  // change index, wall time decoded
+  std::atomic<bool> running{true};
+  std::thread poll([&] {
+    long last = -2;
+    while (running) {
+      const auto started = std::chrono::steady_clock::now();
+      const long index = viewer.frame(px, py);
+      if (index < 0) break;
+      if (index != last) {
+        last = index;
+        std::lock_guard lock(mutex);
+        shown.emplace_back(index, wallMs());
+      }
+      std::this_thread::sleep_until(started + std::chrono::milliseconds(40));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::mt19937 random(7);
+  std::vector<double> made(static_cast<std::size_t>(count) + 1, 0);
+  std::uint32_t index = 1000;
+  for (int i = 1; i <= count; ++i) {
+    fillChange(x, root, gc, rect, index + static_cast<std::uint32_t>(i));
+    made[static_cast<std::size_t>(i)] = wallMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 100));
+  }
+  std::vector<double> latency;
+  {
+    std::lock_guard lock(mutex);
+    for (const auto& [shownIndex, at] : shown) {
+      const long i = shownIndex - static_cast<long>(index);
+      if (i >= 1 && i <= count) latency.push_back(at - made[static_cast<std::size_t>(i)]);
+    }
+  }
+  // Continuous change for the pictures per second.
+  std::size_t before = 0;
+  {
+    std::lock_guard lock(mutex);
+    before = shown.size();
+  }
+  const double from = wallMs();
+  std::uint32_t next = 5000;
+  while (wallMs() - from < fpsMs) {
+    fillChange(x, root, gc, rect, next++);
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  std::size_t during = 0;
+  {
+    std::lock_guard lock(mutex);
+    during = shown.size() - before;
+  }
+  running = false;
+  poll.join();
+  std::sort(latency.begin(), latency.end());
+  const auto at = [&](double q) {
+    return latency.empty()
+               ? 0.0
+               : latency[static_cast<std::size_t>(q * static_cast<double>(latency.size() - 1))];
+  };
+  return {{"changes", count},
+          {"seen", latency.size()},
+          {"latencyMedianMs", at(0.5)},
+          {"latencyP95Ms", at(0.95)},
+          {"picturesPerSecond", static_cast<double>(during) * 1000.0 / fpsMs}};
 }
 
 int fail(const std::string& why) {
@@ -177,6 +354,22 @@ int main(int argc, char** argv) {
         std::free(image);
       }
       std::cout << base64::encode(rgb) << std::endl;
+    } else if (op == "mark") {
+      int r[4] = {};
+      std::uint32_t index = 0;
+      in >> r[0] >> r[1] >> r[2] >> r[3] >> index;
+      fillChange(x, screen->root, gc, r, index);
+      std::cout << std::fixed << wallMs() << std::endl;
+    } else if (op == "desktop") {
+      int count = 0, ms = 0, r[4] = {};
+      in >> count >> ms >> r[0] >> r[1] >> r[2] >> r[3];
+      const std::filesystem::path web =
+          std::filesystem::path(argv[1]).parent_path() / "liborvix_web.so";
+      void* decoder = dlopen(web.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (decoder == nullptr) return fail(dlerror());
+      std::cout
+          << desktopFigures(port, parts[3].str(), decoder, x, screen->root, gc, r, count, ms).dump()
+          << std::endl;
     } else if (op == "stop") {
       reinterpret_cast<void (*)()>(entry("host_stop"))();
       std::cout << "ok" << std::endl;
