@@ -6,7 +6,8 @@ orvix_library(orvix_home_ui
   main_app.cpp app_sharing.cpp)
 target_link_libraries(orvix_home_ui
   PUBLIC orvix_home_root orvix_home_share orvix_home_login_ui orvix_viewer_ui
-    orvix_sharing_ui orvix_sharing_settings_ui orvix_sharing_transfer_ui orvix_app_controls Qt6::Widgets)
+    orvix_sharing_ui orvix_sharing_settings_ui orvix_sharing_transfer_ui orvix_app_controls
+    orvix_dark_theme Qt6::Widgets)
 
 # The licence texts of Qt and of every library the application links, as Debian ships
 # them, gathered into the bundle at configure time (one resource per package).

@@ -6,6 +6,7 @@
 #include <QVariantAnimation>
 
 #include "app/home/ui/desktop.h"
+#include "app/theme/dark_theme.h"
 
 namespace home {
 namespace {
@@ -68,6 +69,8 @@ MainApp::MainApp(QObject* parent) : QObject(parent), animation_(new QVariantAnim
   QApplication::setFont(font);
   // The title stays the root screen's own: as the application's display name Qt would
   // append it to every window's title on X11.
+  // Before the palette: a new style would otherwise polish the palette it brings.
+  QApplication::setStyle(new theme::DarkIndicatorStyle);
   setTheme(darkPalette());
 }
 

@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <array>
 #include <chrono>
@@ -27,6 +33,7 @@
 #include "app/net/endpoint.h"
 #include "app/net/ui_clock.h"
 #include "app/sharing/ui/transfer_dialog.h"
+#include "app/theme/dark_theme.h"
 #include "app/viewer/live_waits.h"
 #include "app/viewer/ui/orvix_viewer.h"
 #include "app/viewer/viewer_state.h"
@@ -331,6 +338,50 @@ TEST(DesktopTheme, AnAnimatedChangeKeepsTheDisabledColours) {
             QColor(0x40, 0x40, 0x40));
   EXPECT_EQ(QApplication::palette().color(QPalette::Active, QPalette::ButtonText),
             target.color(QPalette::Active, QPalette::ButtonText));
+  QApplication::setPalette(before);
+}
+
+// The indicator of an unchecked check box or radio button in a dialog of the program: its
+// frame stands out from the dark surface as a control's boundary must (3:1), and a light
+// surface is drawn as the base style draws it.
+TEST(DesktopTheme, UncheckedIndicatorsShowOnTheDarkSurface) {
+  const QPalette before = QApplication::palette();
+  const auto indicators = [](QStyle* style, const QPalette& palette) {
+    QDialog dialog;
+    dialog.setStyle(style);
+    dialog.setPalette(palette);
+    auto* column = new QVBoxLayout(&dialog);
+    auto* box = new QCheckBox(QStringLiteral("安全码与对方一致"), &dialog);
+    auto* radio = new QRadioButton(QStringLiteral("指定端口"), &dialog);
+    for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(radio)}) {
+      w->setStyle(style);
+      column->addWidget(w);
+    }
+    dialog.show();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect boxRect = style->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    option.initFrom(radio);
+    const QRect radioRect = style->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    return std::array<QImage, 2>{
+        box->grab(boxRect).toImage().convertToFormat(QImage::Format_RGB32),
+        radio->grab(radioRect).toImage().convertToFormat(QImage::Format_RGB32)};
+  };
+  {
+    home::MainApp app;  // the program's style and dark palette
+    const QPalette dark = QApplication::palette();
+    const QRgb surface = dark.color(QPalette::Window).rgb();
+    for (const QImage& image : indicators(QApplication::style(), dark))
+      EXPECT_GE(strongestContrast(image, surface), 3.0);
+  }
+  // On a light surface the indicators are the base style's own.
+  std::unique_ptr<QStyle> base(QStyleFactory::create(QStringLiteral("Fusion")));
+  theme::DarkIndicatorStyle framed(QStyleFactory::create(QStringLiteral("Fusion")));
+  QPalette light = base->standardPalette();
+  const auto plain = indicators(base.get(), light);
+  const auto drawn = indicators(&framed, light);
+  for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(plain[i], drawn[i]);
+  QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setPalette(before);
 }
 
