@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/theme/dark_theme.h"
+
 namespace home {
 
 LoginDialog::LoginDialog(QString target, connection::DialOptions options, QWidget* parent)
@@ -68,7 +70,7 @@ LoginDialog::LoginDialog(QString target, connection::DialOptions options, QWidge
   error_ = new QLabel(this);
   error_->setWordWrap(true);
   error_->setObjectName(QStringLiteral("loginError"));
-  error_->setStyleSheet(QStringLiteral("QLabel#loginError { color: #b3261e; }"));
+  theme::markAsError(error_);
   column->addWidget(error_);
 
   auto* buttons = new QHBoxLayout();

@@ -12,6 +12,7 @@
 #include "app/sharing/access_text.h"
 #include "app/sharing/ui/access_rows.h"
 #include "app/sharing/ui/dialog_fit.h"
+#include "app/theme/dark_theme.h"
 
 namespace sharing {
 namespace {
@@ -112,9 +113,7 @@ void AccessDialog::render() {
   if (s.message()) {
     auto* message = new QLabel(*s.message(), content_);
     message->setWordWrap(true);
-    QPalette error = message->palette();
-    error.setColor(QPalette::WindowText, QColor(0xC6, 0x28, 0x28));
-    message->setPalette(error);
+    theme::markAsError(message);
     column->addWidget(message);
   }
   column_->addWidget(content_);

@@ -19,6 +19,7 @@
 #include "app/controls/ui/note_label.h"
 #include "app/sharing/ui/dialog_fit.h"
 #include "app/sharing/ui/settings_password_field.h"
+#include "app/theme/dark_theme.h"
 
 namespace sharing {
 namespace {
@@ -115,9 +116,7 @@ ShareSettingsDialog::ShareSettingsDialog(ShareSettingsInputs inputs, SaveSetting
   column->addWidget(autoBlock_);
 
   message_ = note({}, this);
-  QPalette error = message_->palette();
-  error.setColor(QPalette::WindowText, QColor(0xC6, 0x28, 0x28));
-  message_->setPalette(error);
+  theme::markAsError(message_);
   column->addWidget(message_);
 
   auto* buttons = new QHBoxLayout;

@@ -7,4 +7,4 @@ orvix_library(orvix_sharing_settings_ui
   access_panel.cpp)
 target_link_libraries(orvix_sharing_settings_ui
   PUBLIC orvix_sharing_dialog_fit orvix_sharing_icons orvix_sharing_settings orvix_sharing_access
-    orvix_app_controls Qt6::Widgets)
+    orvix_app_controls orvix_dark_theme Qt6::Widgets)

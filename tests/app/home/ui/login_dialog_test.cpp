@@ -139,6 +139,34 @@ TEST(LoginDialog, TheSafetyCodeIsLegibleInTheDarkPalette) {
   QApplication::setPalette(before);
 }
 
+// The error of a failed probe reads on the dark surface as normal text must (4.5:1).
+TEST(LoginDialog, TheErrorIsLegibleInTheDarkPalette) {
+  const QPalette before = QApplication::palette();
+  QApplication::setPalette(home::darkPalette());
+  QString target;
+  {
+    auto host = standin::ShareHost::start();
+    ASSERT_TRUE(host);
+    target = q(host->lan_target());
+  }
+  LoginDialog dialog(target);
+  dialog.show();
+  ASSERT_TRUE(waitIdle(dialog));
+  QLabel* error = label(dialog, dialog.flow().facts().error);
+  ASSERT_TRUE(error);
+  const QImage image = error->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor surface = dialog.palette().color(QPalette::Window);
+  double best = 1.0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      best = std::max(best, contrast(image.pixelColor(x, y), surface));
+    }
+  }
+  EXPECT_GE(best, 4.5);
+  dialog.close();
+  QApplication::setPalette(before);
+}
+
 TEST(LoginDialog, AFailedProbeOffersARetryAndEscCloses) {
   // A port that nothing listens on (the host is gone).
   QString target;
