@@ -37,7 +37,10 @@ bool AccessibleButton::instantMenu() const {
   return tool == nullptr || tool->popupMode() == QToolButton::InstantPopup;
 }
 
+bool AccessibleButton::image() const { return button()->property(kImageProperty).toBool(); }
+
 QAccessible::Role AccessibleButton::role() const {
+  if (image()) return QAccessible::Graphic;
   if (auto* tool = qobject_cast<QToolButton*>(button()); tool != nullptr && menu() != nullptr) {
     return tool->popupMode() == QToolButton::DelayedPopup ? QAccessible::ButtonDropDown
                                                           : QAccessible::ButtonMenu;
@@ -110,7 +113,7 @@ int AccessibleButton::indexOfChild(const QAccessibleInterface* child) const {
 
 QStringList AccessibleButton::actionNames() const {
   QStringList names;
-  if (!widget()->isEnabled()) return names;
+  if (!widget()->isEnabled() || image()) return names;
   if (menu() != nullptr) names << showMenuAction();
   const bool tool = qobject_cast<const QToolButton*>(button()) != nullptr;
   if (tool && instantMenu()) return names;  // a press does nothing but open the menu
@@ -120,7 +123,7 @@ QStringList AccessibleButton::actionNames() const {
 
 void AccessibleButton::doAction(const QString& actionName) {
   QAbstractButton* b = button();
-  if (!b->isEnabled()) return;
+  if (!b->isEnabled() || image()) return;
   if (actionName == showMenuAction() || (actionName == pressAction() && instantMenu())) {
     if (menu() == nullptr) return;
     // Opening the menu waits in its own loop until it closes; the request that asked for

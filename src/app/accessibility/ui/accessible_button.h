@@ -4,7 +4,8 @@
 // its state through the click, so `clicked` and `toggled` both arrive and the screen's
 // own answer decides what is shown), "ShowMenu" opens the button's menu as a press on it
 // does. Both happen on the event loop right after the request returns. A disabled button
-// does nothing. Widgets inside the button are its children. The interface does not own
+// does nothing. A button marked with kImageProperty (a mere picture, see presentAsImage) is
+// a graphic with no action. Widgets inside the button are its children. The interface does not own
 // the button.
 #pragma once
 
@@ -14,6 +15,9 @@ class QAbstractButton;
 class QMenu;
 
 namespace accessibility {
+
+// The dynamic property, true on a button that is only a picture.
+inline constexpr char kImageProperty[] = "accessibility-image";
 
 class AccessibleButton final : public QAccessibleWidget {
  public:
@@ -32,6 +36,7 @@ class AccessibleButton final : public QAccessibleWidget {
 
  private:
   QAbstractButton* button() const;
+  bool image() const;        // a picture only (kImageProperty)
   QMenu* menu() const;       // the menu it opens, if any
   bool instantMenu() const;  // a press opens the menu and does nothing else
   bool splitMenu() const;    // a tool button with its menu beside it

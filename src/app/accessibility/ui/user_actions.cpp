@@ -63,6 +63,11 @@ QAccessibleInterface* userActionsFactory(const QString&, QObject* object) {
 
 }  // namespace
 
+void presentAsImage(QAbstractButton* button, const QString& name) {
+  button->setAccessibleName(name);
+  button->setProperty(kImageProperty, true);
+}
+
 void installUserActions() {
   // Removed first so that a second call does not install the factory twice.
   QAccessible::removeFactory(&userActionsFactory);

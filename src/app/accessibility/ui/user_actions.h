@@ -13,8 +13,16 @@
 // is queried (an interface already handed out stays in Qt's cache). Safe to call again.
 #pragma once
 
+class QAbstractButton;
+class QString;
+
 namespace accessibility {
 
 void installUserActions();
+
+// Marks `button` as the picture it shows, for a button that only decorates (a line edit's
+// leading icon, which does nothing when pressed): with the factory installed, assistive
+// technology sees an image named `name` with no action, not an empty push button.
+void presentAsImage(QAbstractButton* button, const QString& name);
 
 }  // namespace accessibility

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/accessibility/ui/user_actions.h"
 #include "app/controls/ui/icon_button.h"
 #include "app/home/home_layout.h"
 #include "app/home/ui/fit_labels.h"
@@ -114,6 +115,10 @@ ConnectionHome::ConnectionHome(ConnectField& field, HomeActions actions, QWidget
                              Qt::ImhSensitiveData);
   hintIcon_ =
       edit_->addAction(style()->standardIcon(QStyle::SP_ComputerIcon), QLineEdit::LeadingPosition);
+  // The icon only says what the field is for: a picture of a device, not a button.
+  for (auto* b : edit_->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+    if (b->defaultAction() == hintIcon_) accessibility::presentAsImage(b, QStringLiteral("设备"));
+  }
   // A trailing action goes before those added earlier: "清空" first, so the show/hide
   // button stands before it.
   clearAction_ = edit_->addAction(QIcon(), QLineEdit::TrailingPosition);

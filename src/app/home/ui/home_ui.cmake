@@ -5,7 +5,7 @@ orvix_library(orvix_home_ui
   connection_home.cpp fit_labels.cpp flow_layout.cpp recent_list.cpp orvix_about.cpp desktop.cpp
   main_app.cpp app_sharing.cpp)
 target_link_libraries(orvix_home_ui
-  PUBLIC orvix_home_root orvix_home_share orvix_home_login_ui orvix_viewer_ui
+  PUBLIC orvix_home_root orvix_home_share orvix_home_login_ui orvix_viewer_ui orvix_accessibility_ui
     orvix_sharing_ui orvix_sharing_settings_ui orvix_sharing_transfer_ui orvix_app_controls
     orvix_dark_theme Qt6::Widgets)
 

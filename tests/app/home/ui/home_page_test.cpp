@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -182,6 +183,27 @@ TEST(HomePage, TheFieldsHintFollowsTheRemoteSectionsWidthFromTheFirstShow) {
   EXPECT_TRUE(compact()) << edit->placeholderText().toStdString();
   p.resize(739);
   EXPECT_TRUE(wide()) << edit->placeholderText().toStdString();
+}
+
+// The field's leading icon reaches assistive technology as the picture it is, named, with
+// nothing to press; the field's buttons are all named.
+TEST(HomePage, TheFieldsIconIsANamedPictureNotAButton) {
+  Page p(1100);
+  QAccessibleInterface* field = QAccessible::queryAccessibleInterface(p.page->connectEdit());
+  ASSERT_TRUE(field);
+  int pictures = 0;
+  for (int i = 0; i < field->childCount(); ++i) {
+    QAccessibleInterface* child = field->child(i);
+    if (child == nullptr || child->state().invisible) continue;
+    const QString name = child->text(QAccessible::Name);
+    EXPECT_FALSE(name.isEmpty()) << "child " << i << " role " << child->role();
+    if (child->role() != QAccessible::Graphic) continue;
+    ++pictures;
+    EXPECT_EQ(name, "设备");
+    EXPECT_TRUE(child->actionInterface() == nullptr ||
+                child->actionInterface()->actionNames().isEmpty());
+  }
+  EXPECT_EQ(pictures, 1);
 }
 
 TEST(HomePage, FieldButtonsStandShowHideThenClearAndPasteHasItsIcon) {
