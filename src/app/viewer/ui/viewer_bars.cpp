@@ -335,6 +335,16 @@ ViewerFooter::ViewerFooter(detail::OrvixViewerState& state, QWidget* parent)
   row->addWidget(about_);
 }
 
+namespace {
+
+// The spaces around a footer text lay out the row; assistive technology reads the text.
+void nameWithoutPadding(QLabel* label) {
+  const QString name = label->text().trimmed();
+  if (label->accessibleName() != name) label->setAccessibleName(name);
+}
+
+}  // namespace
+
 void ViewerFooter::render(int width) {
   const Footer f = footer(state_.footerFacts(width));
   copyFollow_->setChecked(state_.clipboard().receiveCopies());  // a click toggles it alone
@@ -354,6 +364,8 @@ void ViewerFooter::render(int width) {
   bytesText_.set(bytes_, f.bytesText);
   latencyText_.set(latency_, f.latencyText);
   seqText_.set(seq_, f.seqText);
+  nameWithoutPadding(bytes_);
+  nameWithoutPadding(seq_);
 }
 
 void ViewerFooter::renderItems(const Footer& f, const std::optional<ClipboardControl>& control) {
@@ -400,6 +412,7 @@ void ViewerFooter::renderItems(const Footer& f, const std::optional<ClipboardCon
   const auto show = [&](QLabel* label, const QString& text) {
     label->setVisible(shown(text));
     label->setText(text);
+    nameWithoutPadding(label);
   };
   show(scope_, f.scopeText);
   show(kind_, f.kindText);

@@ -5,6 +5,7 @@
 // the bar choose their items by width; full screen follows the desktop program's flag.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -215,6 +216,28 @@ TEST_F(ViewerWidgetLive, FooterAndBarChooseTheirItemsByWidth) {
   const std::vector<QString> bar = visibleTexts(screen->topBar());
   EXPECT_TRUE(holds(bar, QStringLiteral("控制")));
   EXPECT_FALSE(holds(bar, QStringLiteral("Velmora")));
+}
+
+// What assistive technology reads of the footer's texts is the text without the spaces
+// that lay the row out; the visible texts keep them.
+TEST_F(ViewerWidgetLive, FooterNamesCarryNoLayoutPadding) {
+  const std::unique_ptr<OrvixViewer> screen = liveScreen(host_->tls_endpoint());
+  OrvixViewerState& state = screen->state();
+  ASSERT_TRUE(spinUntil([&] { return state.link() == Link::live && !state.image().isNull(); }));
+  screen->resize(1000, 300);
+  QCoreApplication::processEvents();
+  std::vector<QString> names;
+  for (QLabel* label : screen->footer()->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(screen->footer()) || label->text().isEmpty()) continue;
+    const QString name = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    EXPECT_EQ(name.toStdString(), name.trimmed().toStdString());
+    EXPECT_FALSE(name.isEmpty()) << label->text().toStdString();
+    names.push_back(name);
+  }
+  const QString seq = QStringLiteral("#%1").arg(state.shownFrame()->seq);
+  EXPECT_TRUE(holds(names, seq)) << "the frame number's label reads " << seq.toStdString();
+  EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                          [](const QString& n) { return n.endsWith(QStringLiteral(" 个控件")); }));
 }
 
 // A window that records the context-menu events reaching it, where the program's main
