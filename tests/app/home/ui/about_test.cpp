@@ -87,11 +87,17 @@ TEST(About, TheFontLicenceIsReadOnlyWhenThePageOpens) {
   EXPECT_TRUE(all.contains("libqt6core6")) << all.join(',').toStdString();
   home::clearLicenseSourcesForTests();
 
-  // The bundled font licence is Debian's text of the font's licence.
+  // The bundled font licence is the font's licence text, from its first lines on (not a
+  // packaging file that reaches it after the list of the package's files).
   home::registerViewerFontLicense();
   const auto entries = home::collectLicenses();
   ASSERT_EQ(entries.size(), 1U);
   EXPECT_TRUE(entries[0].text.contains("SIL OPEN FONT LICENSE"));
+  const QStringList opening = entries[0].text.split('\n').mid(0, 8);
+  EXPECT_TRUE(opening.join('\n').contains("SIL OPEN FONT LICENSE"))
+      << opening.join('|').toStdString();
+  EXPECT_TRUE(opening.front().startsWith("Copyright")) << opening.front().toStdString();
+  EXPECT_FALSE(entries[0].text.contains("Files-Excluded"));
   home::clearLicenseSourcesForTests();
 }
 
