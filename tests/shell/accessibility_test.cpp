@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -263,6 +264,34 @@ TEST_F(AccessibleProgram, TheShareDialogsChoicesFollowTheirActions) {
   ASSERT_TRUE(shelltest::act(item.get(), "Toggle"));
   ASSERT_TRUE(shelltest::act(lan.get(), "Press"));
   EXPECT_TRUE(list(loopback)) << "the address was not chosen";
+}
+
+// The About dialog presents nothing a screen reader cannot name: its logo, decoration,
+// has no role that would be announced (neither an invalid role nor an unnamed image).
+TEST_F(AccessibleProgram, TheAboutDialogsLogoPresentsNothing) {
+  start({});
+  const Element about = named("关于 Velmora", shelltest::ofRole(ATSPI_ROLE_PUSH_BUTTON));
+  ASSERT_TRUE(about);
+  ASSERT_TRUE(shelltest::act(about.get(), "Press"));
+  Element dialog = named("复制版本信息");
+  ASSERT_TRUE(dialog) << "no About dialog";
+  while (dialog && atspi_accessible_get_role(dialog.get(), nullptr) != ATSPI_ROLE_DIALOG)
+    dialog.reset(atspi_accessible_get_parent(dialog.get(), nullptr));
+  ASSERT_TRUE(dialog);
+  std::vector<std::string> announced;
+  std::function<void(AtspiAccessible*, int)> walk = [&](AtspiAccessible* e, int depth) {
+    const AtspiRole role = atspi_accessible_get_role(e, nullptr);
+    const std::string name = shelltest::nameOf(e);
+    if (role == ATSPI_ROLE_INVALID || (role == ATSPI_ROLE_IMAGE && name.empty()))
+      announced.push_back(std::to_string(static_cast<int>(role)) + " '" + name + "'");
+    const int count = depth < 32 ? atspi_accessible_get_child_count(e, nullptr) : 0;
+    for (int i = 0; i < count; ++i) {
+      Element child(atspi_accessible_get_child_at_index(e, i, nullptr));
+      if (child) walk(child.get(), depth + 1);
+    }
+  };
+  walk(dialog.get(), 0);
+  EXPECT_TRUE(announced.empty()) << announced.front();
 }
 
 }  // namespace

@@ -42,12 +42,13 @@ QString fullVersion() {
          QLatin1Char(')');
 }
 
-// The logo is decoration: screen readers are told there is nothing to present (no role,
-// no name, not shown). Qt lists every child widget in the accessibility tree, so this is
-// as far out of it as a widget gets.
+// The logo is decoration: screen readers are told there is nothing to present (blank
+// space, which they pass over, with no name, not shown). Qt lists every child widget in the
+// accessibility tree and offers no way to leave one out, so this is as far out of it as a
+// widget gets; no role at all would reach assistive technology as an invalid object.
 class DecorativeLogo final : public QAccessibleWidget {
  public:
-  explicit DecorativeLogo(QWidget* logo) : QAccessibleWidget(logo, QAccessible::NoRole) {}
+  explicit DecorativeLogo(QWidget* logo) : QAccessibleWidget(logo, QAccessible::Whitespace) {}
   QString text(QAccessible::Text) const override { return {}; }
   QAccessible::State state() const override {
     QAccessible::State s;

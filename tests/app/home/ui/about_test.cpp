@@ -107,7 +107,7 @@ TEST(About, TheLogoIsLeftToDecoration) {
   EXPECT_EQ(logo->size(), QSize(35, 35));
   QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(logo);
   ASSERT_NE(seen, nullptr);
-  EXPECT_EQ(seen->role(), QAccessible::NoRole);
+  EXPECT_EQ(seen->role(), QAccessible::Whitespace);  // passed over, not invalid
   EXPECT_TRUE(seen->text(QAccessible::Name).isEmpty());
   EXPECT_TRUE(seen->state().invisible) << "nothing for a screen reader to present";
 }
