@@ -52,7 +52,7 @@ void LinkedShareSide::share() { flow_.share(); }
 
 void LinkedShareSide::stop() {
   state_.stop();
-  if (state_.changed) state_.changed();  // the owner's update: its widgets, then the screen
+  state_.announce();  // the owner's update: its widgets, then the screen
 }
 
 QString LinkedShareSide::peerLabel(const QString& endpoint) const {

@@ -65,13 +65,13 @@ bool ManageSession::copy(const QString& value, const QString& notice) {
   if (state_.shareUri != uri_) return false;  // the share changed: nothing is copied
   if (setClipboard_) setClipboard_(value);
   if (state_.shareUri != uri_) return false;
-  if (state_.notice && (!state_.mounted || state_.mounted())) state_.notice(notice);
+  if (state_.isMounted()) state_.say(notice);
   return true;
 }
 
 void ManageSession::stop() {
   state_.stop();
-  if (state_.changed) state_.changed();
+  state_.announce();
 }
 
 ShareFlow::ShareFlow(ShareState& state, HostEntries& entries, ShareDialogs& dialogs,
@@ -79,22 +79,22 @@ ShareFlow::ShareFlow(ShareState& state, HostEntries& entries, ShareDialogs& dial
     : state_(state), entries_(entries), dialogs_(dialogs), hooks_(std::move(hooks)) {
   if (!hooks_.failureText) hooks_.failureText = defaultFailureText;
   if (!hooks_.setClipboard) hooks_.setClipboard = systemClipboard;
-  state_.closeManage = [this] {
+  state_.events.closeManage = [this] {
     if (manage_open_) dialogs_.closeManage();
   };
 }
 
 ShareFlow::~ShareFlow() {
   *alive_ = false;
-  state_.closeManage = nullptr;
+  state_.events.closeManage = nullptr;
 }
 
 bool ShareFlow::live(const std::shared_ptr<bool>& alive) const {
-  return *alive && (!state_.mounted || state_.mounted());
+  return *alive && state_.isMounted();
 }
 
 void ShareFlow::fail(const HostFailure& failure) {
-  if (state_.mounted && !state_.mounted()) return;
+  if (!state_.isMounted()) return;
   dialogs_.failure(hooks_.failureText(failure, preferredPort(state_.preferences)));
 }
 
@@ -161,7 +161,7 @@ QCoro::Task<> ShareFlow::share(std::optional<nlohmann::json> startup) {
   running.handOn();
   handOn(*choices, std::move(invite));
 
-  if (state_.mounted && !state_.mounted()) co_return;
+  if (!state_.isMounted()) co_return;
   if (startup) {
     started(*startup);
     co_return;
@@ -174,12 +174,12 @@ QCoro::Task<std::optional<ShareChoices>> ShareFlow::choose(
     std::shared_ptr<bool> alive) {
   if (state_.loadingOptions) co_return std::nullopt;
   state_.loadingOptions = true;
-  if (state_.changed) state_.changed();
+  state_.announce();
   auto read = co_await windowsOptions(entries_);
   if (!*alive) co_return std::nullopt;
-  if (state_.mounted && !state_.mounted()) co_return std::nullopt;
+  if (!state_.isMounted()) co_return std::nullopt;
   state_.loadingOptions = false;
-  if (state_.changed) state_.changed();
+  state_.announce();
   if (!read) {
     fail(read.error());
     co_return std::nullopt;
@@ -330,7 +330,7 @@ void ShareFlow::handOn(const ShareChoices& choices, std::string invite) {
   state_.shareAudio = choices.audio && choices.desktop() && choices.address.has_value();
   state_.shareClipboard =
       choices.clipboard && choices.control && choices.desktop() && choices.address.has_value();
-  if (state_.changed) state_.changed();
+  state_.announce();
 }
 
 QCoro::Task<> ShareFlow::openManage() {

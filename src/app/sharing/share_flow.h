@@ -115,7 +115,7 @@ class RunningShare {
 
 class ShareFlow {
  public:
-  // Sets state.closeManage to close the manage dialog.
+  // Sets state.events.closeManage to close the manage dialog.
   ShareFlow(ShareState& state, HostEntries& entries, ShareDialogs& dialogs,
             ShareFlowHooks hooks = {});
   ShareFlow(const ShareFlow&) = delete;
@@ -132,9 +132,7 @@ class ShareFlow {
 
  private:
   bool live(const std::shared_ptr<bool>& alive) const;
-  void say(const QString& text) {
-    if (state_.notice) state_.notice(text);
-  }
+  void say(const QString& text) { state_.say(text); }
   void fail(const HostFailure& failure);
   // The steps of share(), in order. Each reports its own failure; a step that gives
   // nothing ends the share.

@@ -74,8 +74,8 @@ void ShareState::tick() {
     return;
   }
   clearSharing();
-  if (closeManage) closeManage();
-  update();
+  if (events.closeManage) events.closeManage();
+  announce();
   say(QStringLiteral("共享已停止，邀请链接已失效。"));
 }
 
@@ -84,13 +84,13 @@ void ShareState::syncAccess() {
   if (!startsWith(shareUri, "orvix+tls://")) {
     if (access) {
       access.reset();
-      update();
+      announce();
     }
     return;
   }
   if (!syncStep() && access) {
     access.reset();
-    update();
+    announce();
   }
 }
 
@@ -129,7 +129,7 @@ HostResult<bool> ShareState::syncStep() {
   }
   relayState = status;
   access = std::move(next);
-  update();
+  announce();
   return true;
 }
 
@@ -138,7 +138,7 @@ HostResult<nlohmann::json> ShareState::generate(std::uint32_t arg) {
   if (!issued) return issued;
   access = issued.value();
   relayState = relayStatus();
-  update();
+  announce();
   return issued;
 }
 

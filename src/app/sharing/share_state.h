@@ -3,10 +3,13 @@
 // of a running share, the access state of a LAN share with its one-time password, and the
 // texts derived from it.
 //
-// A plain class on the UI thread. The root screen owns it and hooks it up: `changed` runs
-// after every change the screen must show (a screen update), `notice` shows a short
-// notice, `closeManage` removes the manage dialog when one is open, and `mounted` says
-// whether the screen is still shown. The entry table and the clock must outlive it.
+// A plain class on the UI thread. It announces through `events`, as every plain state of
+// the sharing side does through its Events: `changed` runs after every change the screen
+// must show (a screen update), `notice` shows a short notice, `closeManage` removes the
+// manage dialog when one is open, and `mounted` says whether the screen is still shown.
+// The root screen owns it and fills changed, notice and mounted; the share flow fills
+// closeManage; each clears its own when it goes. The entry table and the clock must
+// outlive it.
 // The one-time password in `access` is shown only in its own field; it never reaches a
 // notice or any other text.
 #pragma once
@@ -39,11 +42,14 @@ class ShareState {
   ShareState& operator=(const ShareState&) = delete;
   ~ShareState();
 
-  // Hooks of the owning screen (see the header comment); each may stay empty.
-  std::function<void()> changed;
-  std::function<void(const QString&)> notice;
-  std::function<void()> closeManage;
-  std::function<bool()> mounted;
+  // Hooks of the owners (see the header comment); each may stay empty.
+  struct Events {
+    std::function<void()> changed;               // render again
+    std::function<void(const QString&)> notice;  // a short notice
+    std::function<void()> closeManage;           // the share ended: close the manage dialog
+    std::function<bool()> mounted;               // the screen is still shown
+  };
+  Events events;
 
   // Read here, kept by the root screen.
   nlohmann::json preferences = nlohmann::json::object();  // the share settings record
@@ -83,14 +89,16 @@ class ShareState {
   // deviceId as host_access takes it; none when it is no number.
   std::optional<std::uint32_t> deviceNumber() const;
 
- private:
-  bool isMounted() const { return !mounted || mounted(); }
-  void update() {
-    if (changed) changed();
+  // The events, each a no-op while its hook is empty; an empty `mounted` reads as shown.
+  bool isMounted() const { return !events.mounted || events.mounted(); }
+  void announce() {
+    if (events.changed) events.changed();
   }
   void say(const QString& text) {
-    if (notice) notice(text);
+    if (events.notice) events.notice(text);
   }
+
+ private:
   void tick();
   HostResult<bool> syncStep();
 

@@ -44,8 +44,8 @@ class NoDialogs final : public sharing::ShareDialogs {
 class ShareLink : public testing::Test {
  protected:
   ShareLink() {
-    state.notice = [this](const QString& text) { notices.push_back(text); };
-    state.changed = [this] { ++changes; };
+    state.events.notice = [this](const QString& text) { notices.push_back(text); };
+    state.events.changed = [this] { ++changes; };
   }
   FakeHost host;
   timing::ManualClock clock;

@@ -84,7 +84,7 @@ class ShareFlowTest : public testing::Test {
     host.always(
         "host_access",
         R"({"ok":true,"fingerprint":"ff","remaining":600,"viewers":0,"fixed":false,"address":"192.168.1.5:21118","password":"123412341234"})");
-    state.notice = [this](const QString& text) { notices.push_back(text); };
+    state.events.notice = [this](const QString& text) { notices.push_back(text); };
     state.deviceId = QStringLiteral("123456789");
   }
 

@@ -18,9 +18,9 @@ using sharingtest::FakeHost;
 class ShareStateTest : public testing::Test {
  protected:
   ShareStateTest() {
-    state.changed = [this] { ++updates; };
-    state.notice = [this](const QString& text) { notices.push_back(text); };
-    state.closeManage = [this] { ++manageClosed; };
+    state.events.changed = [this] { ++updates; };
+    state.events.notice = [this](const QString& text) { notices.push_back(text); };
+    state.events.closeManage = [this] { ++manageClosed; };
     state.deviceId = QStringLiteral("123456789");
   }
 
@@ -139,7 +139,7 @@ TEST_F(ShareStateTest, AStoppedHostClearsTheShareClosesTheManageDialogAndTellsTh
   EXPECT_EQ(host.callsOf("host_active").size(), activeCalls);
 
   // Nothing happens on a tick while the screen is not shown.
-  state.mounted = [] { return false; };
+  state.events.mounted = [] { return false; };
   state.shareUri = "orvix://127.0.0.1:1#t";
   ASSERT_TRUE(state.watchSharing().ok());
   clock.advance(500);

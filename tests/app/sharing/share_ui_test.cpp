@@ -73,7 +73,7 @@ class ShareUiTest : public testing::Test {
 
 TEST_F(ShareUiTest, DesktopControlShareThroughTheDialogsThenStopped) {
   sharing::ui::ShareButton shareButton(state, flow, &window);
-  state.changed = [&] { shareButton.refresh(); };
+  state.events.changed = [&] { shareButton.refresh(); };
   EXPECT_EQ(shareButton.text(), QStringLiteral("共享本机"));
   shareButton.click();
 

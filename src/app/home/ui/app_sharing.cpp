@@ -55,9 +55,9 @@ AppSharing::AppSharing(Desktop& screen, sharing::HostEntries& entries)
                 .openAccess = [this] { openAccess(); },
             }),
       side_(state_, flow_) {
-  state_.changed = [this] { changed(); };
-  state_.notice = [this](const QString& text) { screen_.notice(text); };
-  state_.mounted = [this] { return mounted(); };
+  state_.events.changed = [this] { changed(); };
+  state_.events.notice = [this](const QString& text) { screen_.notice(text); };
+  state_.events.mounted = [this] { return mounted(); };
 
   sharing::HostAccessActions actions;
   actions.settings = [this] { sharing::editSettings(editHooks()); };
@@ -74,8 +74,8 @@ AppSharing::AppSharing(Desktop& screen, sharing::HostEntries& entries)
 
 AppSharing::~AppSharing() {
   ready_ = false;
-  state_.changed = {};
-  state_.notice = {};
+  state_.events.changed = {};
+  state_.events.notice = {};
   // The dialogs still open go while the flow that waits for them is here; it then ends
   // quietly (the screen is no longer shown).
   std::vector<QPointer<QDialog>> open;
