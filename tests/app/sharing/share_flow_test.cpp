@@ -114,141 +114,109 @@ class ShareFlowTest : public testing::Test {
   std::vector<QString> clipboard;
 };
 
+// What the user picks in the share dialog; a flag left out is off.
+struct PickedChoices {
+  Scope scope = Scope::window;
+  bool address = false;  // share on 192.168.1.5 rather than on this PC only
+  bool control = false;
+  bool ai = false;
+  bool audio = false;
+  bool clipboard = false;
+};
+
 struct ChoiceCase {
   const char* name;
-  Scope scope;
-  bool address;
-  bool control, ai, audio, clipboard;
-  std::vector<std::string> calls;  // the share calls the flow makes
-  std::vector<std::string> dialogs;
-  bool shareControl;
+  PickedChoices picked;
+  std::vector<std::string> calls;    // the share calls the flow makes
+  std::vector<std::string> dialogs;  // the dialogs it opens, in order
+  bool shareControl;                 // the share's control flag afterwards
 };
 
 TEST_F(ShareFlowTest, EffectiveChoicesDecideTheStartCallAndItsAdditions) {
   const std::string lan = "host_direct(3232235781)";  // 192.168.1.5
   const ChoiceCase cases[] = {
-      {"local desktop is view only",
-       Scope::desktop,
-       false,
-       true,
-       false,
-       true,
-       true,
-       {"host_start_monitor(41,0)"},
-       {"share", "manage"},
-       false},
-      {"lan desktop with everything",
-       Scope::desktop,
-       true,
-       true,
-       false,
-       true,
-       true,
-       {"host_start_monitor(41,1)", lan, "host_clipboard()", "host_audio()", "host_access(0)"},
-       {"share", "desktop", "manage"},
-       true},
-      {"lan desktop, clipboard without control",
-       Scope::desktop,
-       true,
-       false,
-       false,
-       true,
-       true,
-       {"host_start_monitor(41,0)", lan, "host_audio()", "host_access(0)"},
-       {"share", "manage"},
-       false},
-      {"local window with control",
-       Scope::window,
-       false,
-       true,
-       false,
-       false,
-       false,
-       {"host_start(7,0,1)"},
-       {"share", "manage"},
-       true},
-      {"local windows with control",
-       Scope::windows,
-       false,
-       true,
-       false,
-       false,
-       false,
-       {"host_start(7,1,1)"},
-       {"share", "manage"},
-       true},
-      {"lan window is view only",
-       Scope::window,
-       true,
-       true,
-       false,
-       true,
-       true,
-       {"host_start(7,0,0)", lan, "host_access(0)"},
-       {"share", "manage"},
-       false},
-      {"ai may act",
-       Scope::window,
-       true,
-       true,
-       true,
-       false,
-       false,
-       {"host_start_ai(7,3232235781,1)"},
-       {"share", "ai", "manage"},
-       true},
-      {"ai only looks",
-       Scope::window,
-       true,
-       false,
-       true,
-       false,
-       false,
-       {"host_start_ai(7,3232235781,0)"},
-       {"share", "ai", "manage"},
-       false},
-      {"ai needs a single window",
-       Scope::windows,
-       true,
-       true,
-       true,
-       false,
-       false,
-       {"host_start(7,1,0)", lan, "host_access(0)"},
-       {"share", "manage"},
-       false},
-      {"ai needs an address",
-       Scope::window,
-       false,
-       false,
-       true,
-       false,
-       false,
-       {"host_start(7,0,0)"},
-       {"share", "manage"},
-       false},
+      {.name = "local desktop is view only",
+       .picked = {.scope = Scope::desktop, .control = true, .audio = true, .clipboard = true},
+       .calls = {"host_start_monitor(41,0)"},
+       .dialogs = {"share", "manage"},
+       .shareControl = false},
+      {.name = "lan desktop with everything",
+       .picked = {.scope = Scope::desktop,
+                  .address = true,
+                  .control = true,
+                  .audio = true,
+                  .clipboard = true},
+       .calls = {"host_start_monitor(41,1)", lan, "host_clipboard()", "host_audio()",
+                 "host_access(0)"},
+       .dialogs = {"share", "desktop", "manage"},
+       .shareControl = true},
+      {.name = "lan desktop, clipboard without control",
+       .picked = {.scope = Scope::desktop, .address = true, .audio = true, .clipboard = true},
+       .calls = {"host_start_monitor(41,0)", lan, "host_audio()", "host_access(0)"},
+       .dialogs = {"share", "manage"},
+       .shareControl = false},
+      {.name = "local window with control",
+       .picked = {.scope = Scope::window, .control = true},
+       .calls = {"host_start(7,0,1)"},
+       .dialogs = {"share", "manage"},
+       .shareControl = true},
+      {.name = "local windows with control",
+       .picked = {.scope = Scope::windows, .control = true},
+       .calls = {"host_start(7,1,1)"},
+       .dialogs = {"share", "manage"},
+       .shareControl = true},
+      {.name = "lan window is view only",
+       .picked = {.scope = Scope::window,
+                  .address = true,
+                  .control = true,
+                  .audio = true,
+                  .clipboard = true},
+       .calls = {"host_start(7,0,0)", lan, "host_access(0)"},
+       .dialogs = {"share", "manage"},
+       .shareControl = false},
+      {.name = "ai may act",
+       .picked = {.scope = Scope::window, .address = true, .control = true, .ai = true},
+       .calls = {"host_start_ai(7,3232235781,1)"},
+       .dialogs = {"share", "ai", "manage"},
+       .shareControl = true},
+      {.name = "ai only looks",
+       .picked = {.scope = Scope::window, .address = true, .ai = true},
+       .calls = {"host_start_ai(7,3232235781,0)"},
+       .dialogs = {"share", "ai", "manage"},
+       .shareControl = false},
+      {.name = "ai needs a single window",
+       .picked = {.scope = Scope::windows, .address = true, .control = true, .ai = true},
+       .calls = {"host_start(7,1,0)", lan, "host_access(0)"},
+       .dialogs = {"share", "manage"},
+       .shareControl = false},
+      {.name = "ai needs an address",
+       .picked = {.scope = Scope::window, .ai = true},
+       .calls = {"host_start(7,0,0)"},
+       .dialogs = {"share", "manage"},
+       .shareControl = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     host.clearCalls();
     dialogs.opened.clear();
-    dialogs.onShare = [&c](sharing::ShareDialogModel& model) {
+    const PickedChoices& p = c.picked;
+    dialogs.onShare = [&p](sharing::ShareDialogModel& model) {
       auto& ch = model.choices();
-      ch.scope = c.scope;
-      ch.address = c.address ? std::optional<QString>(QStringLiteral("192.168.1.5")) : std::nullopt;
-      ch.control = c.control;
-      ch.ai = c.ai;
-      ch.audio = c.audio;
-      ch.clipboard = c.clipboard;
+      ch.scope = p.scope;
+      ch.address = p.address ? std::optional<QString>(QStringLiteral("192.168.1.5")) : std::nullopt;
+      ch.control = p.control;
+      ch.ai = p.ai;
+      ch.audio = p.audio;
+      ch.clipboard = p.clipboard;
       return true;
     };
     run();
     EXPECT_EQ(shareCalls(), c.calls);
     EXPECT_EQ(dialogs.opened, c.dialogs);
     EXPECT_EQ(state.shareControl, c.shareControl);
-    EXPECT_EQ(state.shareAudio, c.audio && c.scope == Scope::desktop && c.address);
+    EXPECT_EQ(state.shareAudio, p.audio && p.scope == Scope::desktop && p.address);
     EXPECT_EQ(state.shareClipboard,
-              c.clipboard && c.control && c.scope == Scope::desktop && c.address);
+              p.clipboard && p.control && p.scope == Scope::desktop && p.address);
     EXPECT_TRUE(dialogs.failures.empty());
     ASSERT_TRUE(state.shareUri);
     EXPECT_TRUE(state.watching());
