@@ -34,18 +34,12 @@ bool LinkedShareSide::emergencyStopApplies() const {
   return state_.shareScope == sharing::Scope::desktop || state_.aiActive();
 }
 
-bool LinkedShareSide::startupConfigured() const {
-  const auto startup = state_.preferences.find("startup");
-  return startup != state_.preferences.end() && !startup->is_null();
-}
+bool LinkedShareSide::startupConfigured() const { return state_.preferences.startupListed; }
 
 void LinkedShareSide::startupShare() {
-  const nlohmann::json& prefs = state_.preferences;
-  const auto fixed = prefs.find("fixed");
-  const auto startup = prefs.find("startup");
-  if (fixed == prefs.end() || *fixed != true || startup == prefs.end() || !startup->is_object())
-    return;
-  flow_.share(*startup);
+  const sharing::ShareSettingsRecord& prefs = state_.preferences;
+  if (!prefs.fixed || !prefs.startup) return;
+  flow_.share(*prefs.startup);
 }
 
 void LinkedShareSide::share() { flow_.share(); }

@@ -9,13 +9,13 @@ namespace sharing {
 
 HostAccessInputs hostAccessInputs(QString address, bool sharing,
                                   std::optional<nlohmann::json> access,
-                                  const nlohmann::json& preferences, int relayState) {
+                                  const ShareSettingsRecord& preferences, int relayState) {
   const auto isTrue = [](const nlohmann::json& object) {
     const auto it = object.find("fixed");
     return it != object.end() && *it == nlohmann::json(true);
   };
   const bool own = access && access->is_object() && access->contains("fixed");
-  const bool fixed = own ? isTrue(*access) : preferences.is_object() && isTrue(preferences);
+  const bool fixed = own ? isTrue(*access) : preferences.fixed;
   return {std::move(address), fixed, sharing, std::move(access), relayState};
 }
 

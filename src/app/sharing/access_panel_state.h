@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/net/ui_clock.h"
+#include "app/sharing/settings_record.h"
 
 namespace sharing {
 
@@ -31,7 +32,7 @@ struct HostAccessInputs {
 // one, else whether the settings record's "fixed" is true.
 HostAccessInputs hostAccessInputs(QString address, bool sharing,
                                   std::optional<nlohmann::json> access,
-                                  const nlohmann::json& preferences, int relayState);
+                                  const ShareSettingsRecord& preferences, int relayState);
 
 struct HostAccessActions {
   std::function<void()> settings;            // opens "密码与端口"

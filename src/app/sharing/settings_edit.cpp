@@ -34,9 +34,9 @@ void editSettings(const EditSettingsHooks& hooks) {
   });
 }
 
-void applySavedSettings(const nlohmann::json& record, nlohmann::json& preferences,
+void applySavedSettings(const nlohmann::json& record, ShareSettingsRecord& preferences,
                         std::optional<nlohmann::json>& access) {
-  preferences = record;
+  preferences = ShareSettingsRecord::read(record);
   if (access && access->is_object()) {
     const auto fixed = record.find("fixed");
     if (fixed != record.end()) (*access)["fixed"] = *fixed;

@@ -40,9 +40,10 @@ ShareSettingsInputs settingsInputs(const ShareSettingsRecord& record, bool shari
 // "连接设置已保存" shown. A dialog closed without a record changes nothing.
 void editSettings(const EditSettingsHooks& hooks);
 
-// The root screen's update for a saved record: it becomes `preferences`, and a held access
-// state takes its "fixed". Only a record the dialog accepted gets here.
-void applySavedSettings(const nlohmann::json& record, nlohmann::json& preferences,
+// The root screen's update for a saved record: its reading becomes `preferences`, and a
+// held access state takes its "fixed" as it stands. Only a record the dialog accepted gets
+// here.
+void applySavedSettings(const nlohmann::json& record, ShareSettingsRecord& preferences,
                         std::optional<nlohmann::json>& access);
 
 }  // namespace sharing

@@ -38,6 +38,9 @@ ShareSettingsRecord ShareSettingsRecord::read(const Json& record) {
   r.port = intMember(record, "port");
   r.autoPort = exactlyTrue(record, "autoPort");
   r.fixed = exactlyTrue(record, "fixed");
+  if (const auto it = record.find("startup"); it != record.end() && !it->is_null()) {
+    r.startupListed = true;
+  }
   if (const auto it = record.find("startup"); it != record.end() && it->is_object()) {
     StartupShare s;
     if (const auto ip = it->find("ip"); ip != it->end() && ip->is_string()) {

@@ -148,18 +148,14 @@ int ShareDialogModel::addressIndex() const {
   return static_cast<int>(c_.options.addresses.size());
 }
 
-int preferredPort(const nlohmann::json& preferences) {
-  const auto port = preferences.find("port");
-  if (port == preferences.end() || !port->is_number_integer()) return kDefaultPort;
-  return port->get<int>();
+int preferredPort(const ShareSettingsRecord& preferences) {
+  return preferences.port.value_or(kDefaultSharePort);
 }
 
 std::optional<QString> ShareDialogModel::portButtonText() const {
   if (!c_.address || c_.ai) return std::nullopt;
-  const auto autoPort = preferences_.find("autoPort");
-  const auto fixed = preferences_.find("fixed");
-  const bool isAuto = autoPort != preferences_.end() && *autoPort == true;
-  const bool isFixed = fixed != preferences_.end() && *fixed == true;
+  const bool isAuto = preferences_.autoPort;
+  const bool isFixed = preferences_.fixed;
   return QStringLiteral("端口 ") + QString::number(preferredPort(preferences_)) +
          QStringLiteral(" · ") + (isAuto ? QStringLiteral("自动") : QStringLiteral("指定")) +
          QStringLiteral(" · ") +

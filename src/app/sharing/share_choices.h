@@ -16,7 +16,6 @@
 
 namespace sharing {
 
-inline constexpr int kDefaultPort = 21118;
 extern const char* const kStopKeyHint;  // "在本机按 Ctrl+Alt+F10 可紧急停止共享"
 
 // The choices of one run of the share flow, owned by that run.
@@ -62,12 +61,12 @@ StartCall startCall(const ShareChoices& choices, std::uint32_t bound);
 // shows. It edits the run's choices in place.
 class ShareDialogModel {
  public:
-  ShareDialogModel(ShareChoices& choices, const nlohmann::json& preferences)
+  ShareDialogModel(ShareChoices& choices, const ShareSettingsRecord& preferences)
       : c_(choices), preferences_(preferences) {}
 
   const ShareChoices& choices() const { return c_; }
   ShareChoices& choices() { return c_; }
-  void setPreferences(const nlohmann::json& preferences) { preferences_ = preferences; }
+  void setPreferences(const ShareSettingsRecord& preferences) { preferences_ = preferences; }
 
   bool windowSegmentEnabled() const { return !c_.options.windows.empty(); }
   bool desktopSegmentEnabled() const { return !c_.options.monitors.empty(); }
@@ -96,11 +95,11 @@ class ShareDialogModel {
 
  private:
   ShareChoices& c_;
-  nlohmann::json preferences_;
+  ShareSettingsRecord preferences_;
 };
 
 // The preferences' "port", or 21118 when absent.
-int preferredPort(const nlohmann::json& preferences);
+int preferredPort(const ShareSettingsRecord& preferences);
 
 // Confirmations and the port dialog.
 QString aiConfirmTitle(bool control);

@@ -1,5 +1,7 @@
 #include "app/sharing/share_flow.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -22,12 +24,8 @@ bool isTrue(const nlohmann::json& object, const char* key) {
   return it != object.end() && *it == true;
 }
 
-bool listed(const nlohmann::json& list, const std::string& value) {
-  if (!list.is_array()) return false;
-  for (const auto& item : list) {
-    if (item.is_string() && item.get<std::string>() == value) return true;
-  }
-  return false;
+bool listed(const std::vector<std::string>& list, const std::string& value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 // The "uri" of a start or listener reply.
@@ -111,16 +109,16 @@ void RunningShare::stop() {
   state_ = nullptr;
 }
 
-QCoro::Task<> ShareFlow::share(std::optional<nlohmann::json> startup) {
+QCoro::Task<> ShareFlow::share(std::optional<StartupShare> startup) {
   auto alive = alive_;
-  state_.preferences = readPreferences(entries_);
+  state_.preferences = ShareSettingsRecord::read(readPreferences(entries_));
 
   std::string ip;
   if (startup) {
-    const auto wanted = text(*startup, "ip");
+    const std::optional<std::string>& wanted = startup->ip;
     const auto isPrivate = wanted ? privateAddress(*wanted) : HostResult<bool>(false);
     if (state_.shareUri || !wanted || !isPrivate || !isPrivate.value() ||
-        !listed(state_.preferences.value("ips", nlohmann::json()), *wanted)) {
+        !listed(state_.preferences.ips, *wanted)) {
       say(QStringLiteral("未自动共享，请检查「密码与端口」中的局域网地址。"));
       co_return;
     }
@@ -170,7 +168,7 @@ QCoro::Task<> ShareFlow::share(std::optional<nlohmann::json> startup) {
 }
 
 QCoro::Task<std::optional<ShareChoices>> ShareFlow::choose(
-    const std::optional<nlohmann::json>& startup, const std::string& ip,
+    const std::optional<StartupShare>& startup, const std::string& ip,
     std::shared_ptr<bool> alive) {
   if (state_.loadingOptions) co_return std::nullopt;
   state_.loadingOptions = true;
@@ -199,7 +197,7 @@ QCoro::Task<std::optional<ShareChoices>> ShareFlow::choose(
   if (startup) {
     choices.address = QString::fromStdString(ip);
     choices.scope = Scope::desktop;
-    choices.control = isTrue(*startup, "control");
+    choices.control = startup->control;
   } else {
     ShareDialogModel model(choices, state_.preferences);
     ShareDialogModel* modelPtr = &model;
@@ -256,7 +254,7 @@ QCoro::Task<std::optional<std::string>> ShareFlow::openDirect(const ShareChoices
   if (!listener &&
       (listener.error().isHost(HostCode::port_in_use) ||
        listener.error().isHost(HostCode::port_denied)) &&
-      !isTrue(state_.preferences, "autoPort") && live(alive)) {
+      !state_.preferences.autoPort && live(alive)) {
     if (!co_await moveToAutoPort(listener.error(), running, alive)) co_return std::nullopt;
     listener = direct(bound);
   }
@@ -265,7 +263,7 @@ QCoro::Task<std::optional<std::string>> ShareFlow::openDirect(const ShareChoices
     co_return std::nullopt;
   }
 
-  state_.preferences = readPreferences(entries_);
+  state_.preferences = ShareSettingsRecord::read(readPreferences(entries_));
   HostStatus added =
       addExtra("host_clipboard", choices.desktop() && choices.control && choices.clipboard,
                &HostEntries::clipboard);
@@ -301,7 +299,7 @@ QCoro::Task<bool> ShareFlow::moveToAutoPort(const HostFailure& taken, RunningSha
     abandon(running, saved.error());
     co_return false;
   }
-  state_.preferences = saved.take();
+  state_.preferences = ShareSettingsRecord::read(saved.value());
   if (!live(alive)) {
     running.stop();
     co_return false;
@@ -343,17 +341,17 @@ QCoro::Task<> ShareFlow::openManage() {
   if (*alive) manage_open_ = false;
 }
 
-void ShareFlow::started(const nlohmann::json& startup) {
+void ShareFlow::started(const StartupShare& startup) {
   state_.syncAccess();
-  if (isTrue(startup, "relay")) {
+  if (startup.relay) {
     const auto number = state_.deviceNumber();
     if (!number || !state_.generate(*number)) {
       say(QStringLiteral("主显示器已共享，但 ID 中继启动失败。"));
       return;
     }
   }
-  say(isTrue(startup, "control") ? QStringLiteral("已自动共享主显示器，允许远程控制。")
-                                 : QStringLiteral("已自动共享主显示器，仅允许查看。"));
+  say(startup.control ? QStringLiteral("已自动共享主显示器，允许远程控制。")
+                      : QStringLiteral("已自动共享主显示器，仅允许查看。"));
 }
 
 }  // namespace sharing

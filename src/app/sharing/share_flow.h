@@ -122,11 +122,11 @@ class ShareFlow {
   ShareFlow& operator=(const ShareFlow&) = delete;
   ~ShareFlow();
 
-  // Runs one share: startup is a StartupShare object for the automatic share, none when the
-  // user pressed a share button. Completes when the manage dialog closes or the flow ends.
-  QCoro::Task<> share(std::optional<nlohmann::json> startup = std::nullopt);
+  // Runs one share: startup is the record's automatic share, none when the user pressed a
+  // share button. Completes when the manage dialog closes or the flow ends.
+  QCoro::Task<> share(std::optional<StartupShare> startup = std::nullopt);
   // The end of an automatic share.
-  void started(const nlohmann::json& startup);
+  void started(const StartupShare& startup);
 
   bool manageOpen() const { return manage_open_; }
 
@@ -137,7 +137,7 @@ class ShareFlow {
   // The steps of share(), in order. Each reports its own failure; a step that gives
   // nothing ends the share.
   // The options read, the dialogs (or the automatic share's values) and the confirmations.
-  QCoro::Task<std::optional<ShareChoices>> choose(const std::optional<nlohmann::json>& startup,
+  QCoro::Task<std::optional<ShareChoices>> choose(const std::optional<StartupShare>& startup,
                                                   const std::string& ip,
                                                   std::shared_ptr<bool> alive);
   // The chosen address as one number (0 without an address).

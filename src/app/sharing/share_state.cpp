@@ -167,16 +167,9 @@ QString ShareState::shareMode() const {
 }
 
 QString ShareState::previewAddress() const {
-  const auto ips = preferences.find("ips");
-  if (ips == preferences.end() || !ips->is_array() || ips->empty()) return {};
-  const auto& first = ips->front();
-  const QString address =
-      first.is_string() ? QString::fromStdString(first.get<std::string>()) : QString();
-  const auto port = preferences.find("port");
-  QString portText;
-  if (port != preferences.end() && port->is_number_integer()) {
-    portText = QString::number(port->get<std::int64_t>());
-  }
+  if (preferences.ips.empty()) return {};
+  const QString address = QString::fromStdString(preferences.ips.front());
+  const QString portText = preferences.port ? QString::number(*preferences.port) : QString();
   return address + QLatin1Char(':') + portText;
 }
 

@@ -26,6 +26,7 @@
 #include "app/net/ui_clock.h"
 #include "app/sharing/host_entries.h"
 #include "app/sharing/host_reply.h"
+#include "app/sharing/settings_record.h"
 
 namespace sharing {
 
@@ -52,8 +53,8 @@ class ShareState {
   Events events;
 
   // Read here, kept by the root screen.
-  nlohmann::json preferences = nlohmann::json::object();  // the share settings record
-  QString deviceId;                                       // nine digits
+  ShareSettingsRecord preferences;  // the last share settings record read or saved
+  QString deviceId;                 // nine digits
 
   // The share (values after clearSharing()).
   std::optional<std::string> shareUri;  // set exactly while sharing

@@ -77,7 +77,7 @@ TEST_F(ShareLink, TheStartUpShareNeedsAFixedPasswordAndAStartUpObject) {
     SCOPED_TRACE(c.preferences);
     host.clearCalls();
     notices.clear();
-    state.preferences = json::parse(c.preferences);
+    state.preferences = sharing::ShareSettingsRecord::read(json::parse(c.preferences));
     EXPECT_EQ(side.startupConfigured(), c.configured);
     side.startupShare();
     // A started flow reads the settings first; the host's record lists no address, so it

@@ -172,7 +172,9 @@ TEST(HostAccessPanel, FixedComesFromTheAccessStateElseTheSettings) {
                {Json::object(), on, true},
                {std::nullopt, Json{{"error", "settings"}}, false}};
   for (const auto& c : cases) {
-    EXPECT_EQ(hostAccessInputs("", true, c.access, c.preferences, 0).fixed, c.fixed)
+    EXPECT_EQ(
+        hostAccessInputs("", true, c.access, ShareSettingsRecord::read(c.preferences), 0).fixed,
+        c.fixed)
         << (c.access ? c.access->dump() : "none") << " " << c.preferences.dump();
   }
 }

@@ -21,7 +21,8 @@ using Json = nlohmann::json;
 // A root screen with its preferences and access state, and a dialog that runs the real
 // dialog state on a saver whose replies the test gives.
 struct Screen {
-  Json preferences;
+  Json hostRecord;                  // what the host's "read" answers
+  ShareSettingsRecord preferences;  // the screen's copy
   std::optional<Json> access;
   bool mounted = true;
   std::vector<QString> notices;
@@ -32,7 +33,7 @@ struct Screen {
 
   EditSettingsHooks hooks() {
     EditSettingsHooks h;
-    h.readPreferences = [this] { return preferences; };
+    h.readPreferences = [this] { return hostRecord; };
     h.sharing = [] { return false; };
     h.privateAddress = [](const std::string& ip) { return ip.rfind("192.168.", 0) == 0; };
     h.openDialog = [this](ShareSettingsInputs in, std::function<void(std::optional<Json>)> c) {
@@ -63,7 +64,7 @@ TEST(EditSettings, AnUnreadableRecordOpensNoDialog) {
   for (const Json& prefs : {Json{{"error", "settings"}}, Json{{"autoPort", true}},
                             Json{{"port", "21118"}}, Json{{"error", "x"}, {"port", 21118}}}) {
     Screen s;
-    s.preferences = prefs;
+    s.hostRecord = prefs;
     editSettings(s.hooks());
     EXPECT_FALSE(s.opened) << prefs.dump();
     EXPECT_EQ(s.notices, std::vector<QString>{QStringLiteral("无法读取共享设置。")});
@@ -72,7 +73,8 @@ TEST(EditSettings, AnUnreadableRecordOpensNoDialog) {
 
 TEST(EditSettings, InputsComeFromTheRecord) {
   Screen s;
-  s.preferences = kRecord;
+  s.hostRecord = kRecord;
+  s.preferences = ShareSettingsRecord::read(kRecord);
   editSettings(s.hooks());
   ASSERT_TRUE(s.opened);
   EXPECT_EQ(s.opened->port, 21118);
@@ -84,7 +86,8 @@ TEST(EditSettings, InputsComeFromTheRecord) {
 
 TEST(EditSettings, AFailedSaveLeavesPreferencesAsTheyWere) {
   Screen s;
-  s.preferences = kRecord;
+  s.hostRecord = kRecord;
+  s.preferences = ShareSettingsRecord::read(kRecord);
   s.access = Json{{"fixed", true}, {"address", "192.168.1.5:21118"}};
   editSettings(s.hooks());
   ASSERT_TRUE(s.dialog);
@@ -101,7 +104,7 @@ TEST(EditSettings, AFailedSaveLeavesPreferencesAsTheyWere) {
     s.dialog->save({}, {});
     ASSERT_TRUE(s.reply);
     std::exchange(s.reply, nullptr)(failure);
-    EXPECT_EQ(s.preferences, kRecord);
+    EXPECT_EQ(s.preferences, ShareSettingsRecord::read(kRecord));
     EXPECT_EQ((*s.access)["fixed"], true);
     EXPECT_EQ(s.notices.size(), 0u);
     EXPECT_EQ(s.dialog->message(), QStringLiteral("保存失败，请检查设置和目录写入权限。"));
@@ -111,7 +114,7 @@ TEST(EditSettings, AFailedSaveLeavesPreferencesAsTheyWere) {
                       {"fixed", false}, {"startup", nullptr}, {"ips", Json::array()}};
   s.dialog->save({}, {});
   std::exchange(s.reply, nullptr)(saved);
-  EXPECT_EQ(s.preferences, saved);
+  EXPECT_EQ(s.preferences, ShareSettingsRecord::read(saved));
   EXPECT_EQ((*s.access)["fixed"], false);
   EXPECT_EQ((*s.access)["address"], "192.168.1.5:21118");
   EXPECT_EQ(s.notices, std::vector<QString>{QStringLiteral("连接设置已保存")});
@@ -119,21 +122,22 @@ TEST(EditSettings, AFailedSaveLeavesPreferencesAsTheyWere) {
 
 TEST(EditSettings, NothingAppliesAfterCancelOrOnceTheScreenIsGone) {
   Screen s;
-  s.preferences = kRecord;
+  s.hostRecord = kRecord;
+  s.preferences = ShareSettingsRecord::read(kRecord);
   editSettings(s.hooks());
   s.closed(std::nullopt);
-  EXPECT_EQ(s.preferences, kRecord);
+  EXPECT_EQ(s.preferences, ShareSettingsRecord::read(kRecord));
   s.mounted = false;
   s.closed(Json{{"port", 30000}, {"fixed", false}});
-  EXPECT_EQ(s.preferences, kRecord);
+  EXPECT_EQ(s.preferences, ShareSettingsRecord::read(kRecord));
   EXPECT_TRUE(s.notices.empty());
 }
 
 TEST(EditSettings, ASavedRecordWithoutAccessStateLeavesItNone) {
-  Json preferences = kRecord;
+  ShareSettingsRecord preferences = ShareSettingsRecord::read(kRecord);
   std::optional<Json> access;
   applySavedSettings(Json{{"port", 1024}, {"fixed", true}}, preferences, access);
-  EXPECT_EQ(preferences, (Json{{"port", 1024}, {"fixed", true}}));
+  EXPECT_EQ(preferences, ShareSettingsRecord::read(Json{{"port", 1024}, {"fixed", true}}));
   EXPECT_FALSE(access);
 }
 

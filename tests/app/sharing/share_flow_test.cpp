@@ -88,8 +88,15 @@ class ShareFlowTest : public testing::Test {
     state.deviceId = QStringLiteral("123456789");
   }
 
+  // startup: the record's "startup" member for the automatic share.
   void run(std::optional<nlohmann::json> startup = std::nullopt) {
-    QCoro::waitFor(flow.share(std::move(startup)));
+    std::optional<sharing::StartupShare> share;
+    if (startup) {
+      nlohmann::json record = nlohmann::json::object();
+      record["startup"] = std::move(*startup);
+      share = sharing::ShareSettingsRecord::read(record).startup;
+    }
+    QCoro::waitFor(flow.share(std::move(share)));
   }
   // The host calls that start or extend a share, in order.
   std::vector<std::string> shareCalls() const {
@@ -330,7 +337,7 @@ TEST_F(ShareFlowTest, PortDialogRetriesOnceOrStopsTheShare) {
   run();
   EXPECT_EQ(host.callsOf("host_stop").size(), 1u);
   EXPECT_EQ(host.callsOf("host_direct").size(), 1u);
-  EXPECT_EQ(state.preferences.at("autoPort"), false);
+  EXPECT_FALSE(state.preferences.autoPort);
   EXPECT_EQ(dialogs.failures.size(), 1u);
 
   // With the automatic port on, a busy port is a plain failure.

@@ -180,7 +180,8 @@ TEST_F(ShareStateTest, DerivedTexts) {
   state.shareClipboard = true;
   EXPECT_EQ(state.shareMode(), QStringLiteral("允许控制 · 系统声音 · 文本剪贴板"));
   EXPECT_EQ(state.previewAddress(), QString());
-  state.preferences = {{"ips", {"192.168.1.5", "10.0.0.2"}}, {"port", 21119}};
+  state.preferences =
+      sharing::ShareSettingsRecord::read({{"ips", {"192.168.1.5", "10.0.0.2"}}, {"port", 21119}});
   EXPECT_EQ(state.previewAddress(), QStringLiteral("192.168.1.5:21119"));
   EXPECT_EQ(sharing::scopeLabel(sharing::Scope::windows), QStringLiteral("所有可见窗口"));
 }

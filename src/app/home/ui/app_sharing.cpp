@@ -93,7 +93,7 @@ AppSharing::~AppSharing() {
 void AppSharing::stateReady() {
   ready_ = true;
   state_.deviceId = screen_.state().deviceId();
-  state_.preferences = sharing::readPreferences(entries_);
+  state_.preferences = sharing::ShareSettingsRecord::read(sharing::readPreferences(entries_));
   changed();
 }
 

@@ -163,7 +163,7 @@ TEST_F(DialogContent, AccessDialogWithThePasswordAndTheRelay) {
 TEST_F(DialogContent, ShareDialogOfADesktopWithEveryPermission) {
   ShareChoices choices = desktopChoices();
   const nlohmann::json preferences = {{"port", 21118}, {"autoPort", false}, {"fixed", true}};
-  ShareDialogModel model(choices, preferences);
+  ShareDialogModel model(choices, ShareSettingsRecord::read(preferences));
   ui::ShareDialog dialog(model, {}, &parent);
   dialog.show();
   expectAllShown(dialog);
