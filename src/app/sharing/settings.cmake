@@ -5,7 +5,7 @@
 orvix_library(orvix_sharing_settings
   settings_record.cpp failure_messages.cpp settings_state.cpp settings_edit.cpp)
 target_link_libraries(orvix_sharing_settings
-  PUBLIC orvix_sharing_requests orvix_result Qt6::Core nlohmann_json::nlohmann_json)
+  PUBLIC orvix_sharing_requests orvix_result Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json)
 
 # orvix_sharing_access: the dialog "ID 与密码" and the home page's access panel, on a clock.
 orvix_library(orvix_sharing_access access_text.cpp access_dialog_state.cpp access_panel_state.cpp)

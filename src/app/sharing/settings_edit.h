@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -20,7 +21,7 @@ struct EditSettingsHooks {
   std::function<bool()> sharing;                           // a share is running
   std::function<bool(const std::string&)> privateAddress;  // false for a text that is no IP
   // Opens the dialog on `inputs` (it saves by itself) and calls `closed` once: with the
-  // saved record, or with none on "取消".
+  // saved record, or with none on "取消". A later call is ignored.
   std::function<void(ShareSettingsInputs inputs,
                      std::function<void(std::optional<nlohmann::json> record)> closed)>
       openDialog;
@@ -38,7 +39,10 @@ ShareSettingsInputs settingsInputs(const ShareSettingsRecord& record, bool shari
 // The root screen's settings step: a record that failed to read or names no port gives the notice
 // "无法读取共享设置。" and no dialog; a saved record is committed (while mounted) and
 // "连接设置已保存" shown. A dialog closed without a record changes nothing.
-void editSettings(const EditSettingsHooks& hooks);
+// The task starts at once and completes inside the dialog's `closed` call, after the commit
+// (at once when no dialog opens), so a caller awaiting it goes on before the dialog's close
+// returns. It keeps its copy of the hooks until then.
+QCoro::Task<> editSettings(EditSettingsHooks hooks);
 
 // The root screen's update for a saved record: its reading becomes `preferences`, and a
 // held access state takes its "fixed" as it stands. Only a record the dialog accepted gets

@@ -127,10 +127,47 @@ TEST(EditSettings, NothingAppliesAfterCancelOrOnceTheScreenIsGone) {
   editSettings(s.hooks());
   s.closed(std::nullopt);
   EXPECT_EQ(s.preferences, ShareSettingsRecord::read(kRecord));
+  editSettings(s.hooks());
   s.mounted = false;
   s.closed(Json{{"port", 30000}, {"fixed", false}});
   EXPECT_EQ(s.preferences, ShareSettingsRecord::read(kRecord));
   EXPECT_TRUE(s.notices.empty());
+}
+
+// A caller awaiting the step goes on inside the dialog's close, after the commit; without
+// a dialog, at once.
+TEST(EditSettings, TheStepCompletesInsideTheDialogsClose) {
+  Screen s;
+  s.hostRecord = kRecord;
+  bool after = false;
+  const auto caller = [&s, &after]() -> QCoro::Task<> {
+    co_await editSettings(s.hooks());
+    after = true;
+  };
+  auto task = caller();
+  ASSERT_TRUE(s.opened);
+  EXPECT_FALSE(after);
+  s.closed(Json{{"port", 30000}, {"fixed", false}});
+  EXPECT_TRUE(after);
+  EXPECT_EQ(s.preferences.port, 30000);
+
+  after = false;
+  s.hostRecord = Json{{"error", "settings"}};
+  auto unread = caller();
+  EXPECT_TRUE(after);
+}
+
+// A dialog its owner deleted never calls back: the step ends there, quietly, and its
+// suspended task goes with the callback (the sanitizer build checks nothing is left).
+TEST(EditSettings, ADialogGoneWithoutClosingEndsTheStepQuietly) {
+  Screen s;
+  s.hostRecord = kRecord;
+  editSettings(s.hooks());
+  ASSERT_TRUE(s.opened);
+  s.dialog.reset();
+  s.closed = nullptr;
+  EXPECT_TRUE(s.notices.empty());
+  EXPECT_EQ(s.preferences, ShareSettingsRecord());
 }
 
 TEST(EditSettings, ASavedRecordWithoutAccessStateLeavesItNone) {

@@ -1,6 +1,5 @@
 #include "app/home/ui/app_sharing.h"
 
-#include <coroutine>
 #include <memory>
 #include <utility>
 
@@ -19,27 +18,6 @@
 #include "app/sharing/ui/transfer_dialog.h"
 
 namespace home {
-namespace {
-
-// A one-shot gate a coroutine waits at until a callback opens it.
-struct Gate {
-  bool open = false;
-  std::coroutine_handle<> waiter;
-
-  void release() {
-    open = true;
-    if (waiter) std::exchange(waiter, {}).resume();
-  }
-};
-
-struct GateWait {
-  std::shared_ptr<Gate> gate;
-  bool await_ready() const noexcept { return gate->open; }
-  void await_suspend(std::coroutine_handle<> handle) noexcept { gate->waiter = handle; }
-  void await_resume() const noexcept {}
-};
-
-}  // namespace
 
 AppSharing::AppSharing(Desktop& screen, sharing::HostEntries& entries)
     : screen_(screen),
@@ -48,7 +26,7 @@ AppSharing::AppSharing(Desktop& screen, sharing::HostEntries& entries)
       dialogs_(&screen),
       flow_(state_, entries, dialogs_,
             sharing::ShareFlowHooks{
-                .editSettings = [this] { return editSettingsStep(); },
+                .editSettings = [this] { return sharing::editSettings(editHooks()); },
                 .failureText = sharing::shareFailure,
                 .viewing = [this] { return ready_ && screen_.state().viewing(); },
                 .setClipboard = {},
@@ -132,24 +110,6 @@ sharing::EditSettingsHooks AppSharing::editHooks() {
   };
   hooks.notice = [this](const QString& text) { screen_.notice(text); };
   return hooks;
-}
-
-QCoro::Task<> AppSharing::editSettingsStep() {
-  auto gate = std::make_shared<Gate>();
-  sharing::EditSettingsHooks hooks = editHooks();
-  bool opened = false;
-  hooks.openDialog = [open = std::move(hooks.openDialog), gate, &opened](
-                         sharing::ShareSettingsInputs inputs,
-                         std::function<void(std::optional<nlohmann::json>)> closed) {
-    opened = true;
-    open(std::move(inputs), [closed = std::move(closed), gate](std::optional<nlohmann::json> r) {
-      closed(std::move(r));
-      gate->release();
-    });
-  };
-  sharing::editSettings(hooks);
-  if (!opened) co_return;
-  co_await GateWait{gate};
 }
 
 void AppSharing::openAccess() {

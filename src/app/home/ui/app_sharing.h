@@ -48,8 +48,6 @@ class AppSharing final : public SharePart, public ShareWidgets {
   // One screen update: the borrowed widgets render the state again, then the screen.
   void changed();
   sharing::EditSettingsHooks editHooks();
-  // The flow's settings step: completes when the dialog has closed (at once without one).
-  QCoro::Task<> editSettingsStep();
   void openAccess();
 
   Desktop& screen_;
