@@ -23,15 +23,13 @@ set(_shell_fake_paths
   VELMORA_FAKE_HOST_STOP_ONLY="$<TARGET_FILE:shell_fake_host_stop_only>"
   VELMORA_FAKE_HOST_STOP_ONLY_SONAME="$<TARGET_SONAME_FILE_NAME:shell_fake_host_stop_only>"
   VELMORA_EXE="$<TARGET_FILE:Velmora>")
-set(_shell_qt_app ${PROJECT_SOURCE_DIR}/tests/app/viewer/ui/widget_app_environment.cpp)
-
 orvix_test(shell_cursor_test
-  SOURCES cursor_scaler_test.cpp cursor_view_test.cpp ${_shell_qt_app}
-  LIBS velmora_shell orvix_accessibility_ui)
+  SOURCES cursor_scaler_test.cpp cursor_view_test.cpp
+  LIBS velmora_shell orvix_test_widget_app)
 
 orvix_test(shell_program_test
-  SOURCES program_test.cpp exit_code_test.cpp ${_shell_qt_app}
-  LIBS velmora_shell orvix_accessibility_ui)
+  SOURCES program_test.cpp exit_code_test.cpp
+  LIBS velmora_shell orvix_test_widget_app)
 target_compile_definitions(shell_program_test PRIVATE ${_shell_fake_paths})
 add_dependencies(shell_program_test shell_fake_app shell_fake_app_no_entry shell_fake_host Velmora)
 
@@ -42,14 +40,14 @@ target_compile_definitions(shell_window_test PRIVATE ${_shell_fake_paths}
 add_dependencies(shell_window_test shell_fake_app Velmora velmora_folder)
 
 orvix_test(shell_host_calls_test
-  SOURCES host_calls_test.cpp ${_shell_qt_app}
-  LIBS velmora_shell orvix_accessibility_ui)
+  SOURCES host_calls_test.cpp
+  LIBS velmora_shell orvix_test_widget_app)
 target_compile_definitions(shell_host_calls_test PRIVATE ${_shell_fake_paths})
 add_dependencies(shell_host_calls_test shell_fake_host shell_fake_host_stop_only)
 
 orvix_test(shell_session_test
-  SOURCES session_watch_test.cpp ${_shell_qt_app}
-  LIBS velmora_shell orvix_accessibility_ui)
+  SOURCES session_watch_test.cpp
+  LIBS velmora_shell orvix_test_widget_app)
 
 # A screenshot of the X display, for the run script and the end-to-end test.
 add_executable(velmora-screenshot screenshot_tool.cpp)

@@ -9,8 +9,8 @@ set_target_properties(orvix_fake_host_library PROPERTIES
   OUTPUT_NAME orvix_windows LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/app)
 
 orvix_test(velmora_app_tests
-  SOURCES ui/velmora_app_test.cpp ${PROJECT_SOURCE_DIR}/tests/app/viewer/ui/widget_app_environment.cpp
-  LIBS orvix_sharing_requests orvix_accessibility_ui Qt6::Widgets Qt6::Test ${CMAKE_DL_LIBS})
+  SOURCES ui/velmora_app_test.cpp
+  LIBS orvix_sharing_requests orvix_test_widget_app Qt6::Widgets Qt6::Test ${CMAKE_DL_LIBS})
 set_target_properties(velmora_app_tests PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/app)
 target_compile_definitions(velmora_app_tests PRIVATE VELMORA_APP_PATH="$<TARGET_FILE:velmora_app>")

@@ -18,6 +18,5 @@ orvix_test(home_shell_bare_tests
 # the root screen's state, in a program that exports the desktop program's entries
 orvix_test(home_root_tests
   SOURCES desktop_state_test.cpp fake_exports.cpp
-    ${PROJECT_SOURCE_DIR}/tests/app/viewer/qt_app_environment.cpp
-  LIBS orvix_home_root Qt6::Gui Qt6::Test)
+  LIBS orvix_test_gui_app orvix_home_root Qt6::Gui Qt6::Test)
 set_target_properties(home_root_tests PROPERTIES ENABLE_EXPORTS ON)

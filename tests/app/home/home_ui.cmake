@@ -5,8 +5,7 @@ set(CMAKE_AUTOMOC ON)
 orvix_test(home_ui_tests
   SOURCES ui/login_dialog_test.cpp ui/home_page_test.cpp ui/about_test.cpp ui/desktop_test.cpp
     ui/desktop_look_test.cpp ui/root_fullscreen_test.cpp fake_exports.cpp
-    ${PROJECT_SOURCE_DIR}/tests/app/viewer/ui/widget_app_environment.cpp
-  LIBS orvix_home_ui orvix_accessibility_ui orvix_share_host orvix_app_test_hosts Qt6::Test)
+  LIBS orvix_home_ui orvix_test_widget_app orvix_share_host orvix_app_test_hosts Qt6::Test)
 set_target_properties(home_ui_tests PROPERTIES ENABLE_EXPORTS ON)
 if(ORVIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # clang 14's function-type check cannot lay out QCoro's coroutine frames.

@@ -10,5 +10,4 @@ orvix_test(sharing_access_tests
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
 orvix_test(sharing_settings_ui_tests
   SOURCES ui/settings_dialog_test.cpp ui/access_widgets_test.cpp
-    ${PROJECT_SOURCE_DIR}/tests/app/viewer/ui/widget_app_environment.cpp
-  LIBS orvix_sharing_settings_ui orvix_accessibility_ui Qt6::Test)
+  LIBS orvix_sharing_settings_ui orvix_test_widget_app Qt6::Test)

@@ -1,7 +1,7 @@
 # tests of the host requests, the share state and the share flow, on a fake entry table
 orvix_test(sharing_tests
-  SOURCES requests_test.cpp share_state_test.cpp share_flow_test.cpp ../viewer/qt_app_environment.cpp
-  LIBS orvix_sharing_flow)
+  SOURCES requests_test.cpp share_state_test.cpp share_flow_test.cpp
+  LIBS orvix_test_gui_app orvix_sharing_flow)
 if(ORVIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # clang 14's function-type check cannot lay out QCoro::waitFor's coroutine frames.
   target_compile_options(sharing_tests PRIVATE -fno-sanitize=function)
@@ -16,8 +16,8 @@ endif()
 # the share flow's widgets, offscreen, on the fake table
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
 orvix_test(sharing_ui_tests
-  SOURCES share_ui_test.cpp ../viewer/ui/widget_app_environment.cpp
-  LIBS orvix_sharing_ui orvix_accessibility_ui)
+  SOURCES share_ui_test.cpp
+  LIBS orvix_sharing_ui orvix_test_widget_app)
 if(ORVIX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_options(sharing_ui_tests PRIVATE -fno-sanitize=function)
 endif()
@@ -25,8 +25,8 @@ endif()
 # the flow against the real host library on a private Xvfb, viewed with the viewer core;
 # the library is copied beside the program, where the application looks for it
 orvix_test(sharing_live_tests
-  SOURCES share_live_test.cpp ../viewer/ui/widget_app_environment.cpp
-  LIBS orvix_sharing_ui orvix_viewer_client orvix_accessibility_ui)
+  SOURCES share_live_test.cpp
+  LIBS orvix_sharing_ui orvix_viewer_client orvix_test_widget_app)
 target_compile_definitions(sharing_live_tests PRIVATE ORVIX_WEB_PATH="$<TARGET_FILE:orvix_web>")
 add_dependencies(sharing_live_tests orvix_web orvix_windows)
 add_custom_command(TARGET sharing_live_tests POST_BUILD

@@ -7,5 +7,5 @@ orvix_test(sharing_transfer_tests
 # the transfer dialog, its button and the picker as widgets, offscreen
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
 orvix_test(sharing_transfer_ui_tests
-  SOURCES ui/transfer_dialog_test.cpp ${PROJECT_SOURCE_DIR}/tests/app/viewer/ui/widget_app_environment.cpp
-  LIBS orvix_sharing_transfer_ui orvix_accessibility_ui Qt6::Test)
+  SOURCES ui/transfer_dialog_test.cpp
+  LIBS orvix_sharing_transfer_ui orvix_test_widget_app Qt6::Test)

@@ -17,7 +17,7 @@ target_sources(viewer_net_tests PRIVATE frame_images_test.cpp pixel_order_test.c
 
 # a client that goes with a request in flight, and the application object after it
 orvix_test(viewer_end_tests
-  SOURCES client_end_test.cpp qt_app_environment.cpp
-  LIBS orvix_viewer_client orvix_app_test_hosts orvix_share_host)
+  SOURCES client_end_test.cpp
+  LIBS orvix_test_gui_app orvix_viewer_client orvix_app_test_hosts orvix_share_host)
 target_compile_definitions(viewer_end_tests PRIVATE ORVIX_WEB_PATH="$<TARGET_FILE:orvix_web>")
 add_dependencies(viewer_end_tests orvix_web)

@@ -1,7 +1,7 @@
 # tests of the viewer screen's state on a virtual clock with a fake session
 orvix_test(viewer_screen_tests
-  SOURCES viewer_state_test.cpp viewer_session_test.cpp qt_app_environment.cpp
-  LIBS orvix_viewer_screen)
+  SOURCES viewer_state_test.cpp viewer_session_test.cpp
+  LIBS orvix_test_gui_app orvix_viewer_screen)
 # the same state on the real client against the synthetic sharing host
 orvix_test(viewer_screen_live_tests
   SOURCES viewer_state_live_test.cpp

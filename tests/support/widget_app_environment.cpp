@@ -23,7 +23,7 @@ class WidgetApplication : public testing::Environment {
 
  private:
   int argc_ = 1;
-  char name_[16] = "viewer_ui_tests";
+  char name_[16] = "widget_tests";
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> app_;
 };

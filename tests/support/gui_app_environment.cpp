@@ -20,7 +20,7 @@ class QtApplication : public testing::Environment {
 
  private:
   int argc_ = 1;
-  char name_[16] = "viewer_tests";
+  char name_[16] = "gui_tests";
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QGuiApplication> app_;
 };
