@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../tests/host/temp_folder.h"
+#include "../tests/support/temp_folder.h"
 #include "host/file_service.h"
 
 namespace {
@@ -37,7 +37,7 @@ bool waitFor(host::FileService& service, const std::string& phase) {
 void transfer(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
   const bool priority = state.range(1) != 0;
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
   const fs::path source = fs::path(folder.path()) / "payload.bin";
   {
     std::string bytes(size, '\0');

@@ -21,7 +21,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 
-#include "../tests/host/temp_folder.h"
+#include "../tests/support/temp_folder.h"
 #include "app/net/endpoint.h"
 #include "app/viewer/client.h"
 #include "host/local_share.h"
@@ -87,7 +87,7 @@ struct DataHome {
     host::LocalShare::instance().stop();
     ::unsetenv("XDG_DATA_HOME");
   }
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
 };
 
 std::uint16_t portOf(const std::string& uri) {

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/temp_folder.h"
 #include "host/xvfb_server.h"
 #include "shell/x_session.h"
 #include "standin/share_host.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ struct Stage {
     if (host) host->set_picture(shelltest::quarters(kQuarters, 640, 400));
   }
   hosttest::XvfbServer xvfb{"1280x900x24"};
-  hosttest::TempFolder folder;
-  hosttest::TempFolder home;
+  test_support::TempFolder folder;
+  test_support::TempFolder home;
   std::string fakeVelmora;
   xcb_connection_t* connection = nullptr;
   std::unique_ptr<standin::ShareHost> host;

@@ -11,9 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "cli_process.h"
+#include "file_bytes.h"
 #include "host_fixture.h"
 #include "png/png_reader.h"
-#include "temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace cli_test {
 namespace {
@@ -155,8 +156,8 @@ TEST_F(CliProgram, CommandLineTable) {
 }
 
 TEST_F(CliProgram, ObserveWritesThePictureThenPrintsTheMetadata) {
-  TempDir dir;
-  const std::string file = dir.path + "/screen.png";
+  test_support::TempFolder dir;
+  const std::string file = dir.path() + "/screen.png";
   write_file(file, "an older file");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--invite-stdin", "observe", file},
@@ -217,18 +218,18 @@ TEST_F(CliProgram, AFailedWriteLeavesTheExistingFileAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.read_only_dir && ::geteuid() == 0) continue;  // root writes anyway
-    TempDir dir;
-    write_file(dir.path + "/screen.png", "an older file");
-    if (c.read_only_dir) ::chmod(dir.path.c_str(), 0500);
+    test_support::TempFolder dir;
+    write_file(dir.path() + "/screen.png", "an older file");
+    if (c.read_only_dir) ::chmod(dir.path().c_str(), 0500);
     CliOptions options;
     options.file_size_limit = c.file_size_limit;
     const CliRun r =
-        run({"--invite-stdin", "observe", dir.path + "/" + c.file}, invitation, options);
-    ::chmod(dir.path.c_str(), 0700);
+        run({"--invite-stdin", "observe", dir.path() + "/" + c.file}, invitation, options);
+    ::chmod(dir.path().c_str(), 0700);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("Error: ", 0), 0u) << r.err;
-    EXPECT_EQ(read_file(dir.path + "/screen.png"), "an older file");
+    EXPECT_EQ(read_file(dir.path() + "/screen.png"), "an older file");
     EXPECT_EQ(dir.files(), std::vector<std::string>{"screen.png"});
   }
 }

@@ -13,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace cli_test {
 namespace {
@@ -55,8 +56,8 @@ struct Umask {
 
 TEST(OutputFile, RegularFilesAreReplacedWhereThePathLeads) {
   const Umask mask(022);
-  TempDir dir;
-  const std::string file = dir.path + "/screen.png";
+  test_support::TempFolder dir;
+  const std::string file = dir.path() + "/screen.png";
   write_file(file, "an older, longer picture");
 
   // A file of mode 0600 keeps it, and one of 0640 too.
@@ -69,16 +70,16 @@ TEST(OutputFile, RegularFilesAreReplacedWhereThePathLeads) {
 
   // Through a chain of links (one relative, one absolute): the links stay links and the
   // file at their end gets the bytes and keeps its mode.
-  ::symlink("screen.png", (dir.path + "/near").c_str());
-  ::symlink((dir.path + "/near").c_str(), (dir.path + "/far").c_str());
-  ASSERT_TRUE(write(dir.path + "/far", "via links").ok());
-  EXPECT_TRUE(is_link(dir.path + "/far"));
-  EXPECT_TRUE(is_link(dir.path + "/near"));
+  ::symlink("screen.png", (dir.path() + "/near").c_str());
+  ::symlink((dir.path() + "/near").c_str(), (dir.path() + "/far").c_str());
+  ASSERT_TRUE(write(dir.path() + "/far", "via links").ok());
+  EXPECT_TRUE(is_link(dir.path() + "/far"));
+  EXPECT_TRUE(is_link(dir.path() + "/near"));
   EXPECT_EQ(read_file(file), "via links");
   EXPECT_EQ(mode_of(file) & 07777, 0640u);
 
   // A hard link stays one file under both names.
-  const std::string other = dir.path + "/other.png";
+  const std::string other = dir.path() + "/other.png";
   ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
   ASSERT_TRUE(write(other, "short").ok());
   EXPECT_EQ(read_file(file), "short");
@@ -99,23 +100,23 @@ TEST(OutputFile, NewFilesArePrivate) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.umask);
     const Umask mask(c.umask);
-    TempDir dir;
-    ASSERT_TRUE(write(dir.path + "/new.png").ok());
-    EXPECT_EQ(read_file(dir.path + "/new.png"), kBytes);
-    EXPECT_EQ(mode_of(dir.path + "/new.png") & 07777, c.mode);
+    test_support::TempFolder dir;
+    ASSERT_TRUE(write(dir.path() + "/new.png").ok());
+    EXPECT_EQ(read_file(dir.path() + "/new.png"), kBytes);
+    EXPECT_EQ(mode_of(dir.path() + "/new.png") & 07777, c.mode);
 
     // A link to nothing gets its file created at the link's end.
-    ::symlink("made.png", (dir.path + "/dangling").c_str());
-    ASSERT_TRUE(write(dir.path + "/dangling").ok());
-    EXPECT_TRUE(is_link(dir.path + "/dangling"));
-    EXPECT_EQ(read_file(dir.path + "/made.png"), kBytes);
-    EXPECT_EQ(mode_of(dir.path + "/made.png") & 07777, c.mode);
+    ::symlink("made.png", (dir.path() + "/dangling").c_str());
+    ASSERT_TRUE(write(dir.path() + "/dangling").ok());
+    EXPECT_TRUE(is_link(dir.path() + "/dangling"));
+    EXPECT_EQ(read_file(dir.path() + "/made.png"), kBytes);
+    EXPECT_EQ(mode_of(dir.path() + "/made.png") & 07777, c.mode);
   }
 }
 
 TEST(OutputFile, FifosAndPipesAreWrittenInto) {
-  TempDir dir;
-  const std::string fifo = dir.path + "/fifo";
+  test_support::TempFolder dir;
+  const std::string fifo = dir.path() + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // The read end is open first, so the write neither blocks nor meets a missing reader.
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -139,10 +140,10 @@ TEST(OutputFile, CharacterDevicesAreWrittenInto) {
 }
 
 TEST(OutputFile, WhatCannotBeWrittenIsAFailure) {
-  TempDir dir;
-  ::symlink("loop", (dir.path + "/loop").c_str());
-  for (const std::string& path : {std::string(), dir.path + "/", dir.path, dir.path + "/loop",
-                                  dir.path + "/missing/new.png"}) {
+  test_support::TempFolder dir;
+  ::symlink("loop", (dir.path() + "/loop").c_str());
+  for (const std::string& path : {std::string(), dir.path() + "/", dir.path(), dir.path() + "/loop",
+                                  dir.path() + "/missing/new.png"}) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(write(path).ok());
   }

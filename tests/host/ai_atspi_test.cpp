@@ -27,7 +27,7 @@
 #include "host/x11_frame_source.h"
 #include "host/xtest_sink.h"
 #include "net/buffered_reader.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -133,7 +133,7 @@ TEST(AiShareAccessibility, ListsAndOperatesTheControlsOfAQtForm) {
   if (!installed("/usr/bin/dbus-daemon") || !installed("/usr/libexec/at-spi-bus-launcher")) {
     GTEST_SKIP() << "no D-Bus daemon or accessibility bus launcher";
   }
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
   const Reaper reaper;  // before the folder goes: the buses' helpers keep sockets there
   hosttest::XvfbServer server("640x480x24");
   ASSERT_FALSE(server.display().empty());

@@ -16,7 +16,7 @@
 
 #include "agent/agent.h"
 #include "net/buffered_reader.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -64,7 +64,7 @@ bool listensOnLoopbackOnly(std::uint16_t port) {
 TEST(HostLibraryAi, StartsAnAiShareOfAWindowUntilStopped) {
   hosttest::XvfbServer server("320x240x24");
   ASSERT_FALSE(server.display().empty());
-  hosttest::TempFolder data;
+  test_support::TempFolder data;
   ::setenv("DISPLAY", server.display().c_str(), 1);
   ::setenv("LOCALAPPDATA", data.path().c_str(), 1);
   for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"}) ::unsetenv(name);

@@ -29,7 +29,7 @@
 
 #include "host/viewer_server.h"
 #include "host/web_assets.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -214,7 +214,7 @@ class SharedScreen {
   nlohmann::json call(const char* name) const { return answer(entry<Text>(name)()); }
 
   hosttest::XvfbServer xvfb_{"320x240x24"};
-  hosttest::TempFolder data_;
+  test_support::TempFolder data_;
   void* handle_ = nullptr;
 };
 
@@ -419,7 +419,7 @@ class Gray final : public host::FrameSource {
 TEST(BrowserSide, IdleBrowserConnectionsAreClosed) {
   Gray source;
   const std::string token = host::newToken();
-  hosttest::TempFolder empty;
+  test_support::TempFolder empty;
   auto server = host::ViewerServer::start({.token = token,
                                            .secure = true,
                                            .firstRequest = 800ms,

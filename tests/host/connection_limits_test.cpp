@@ -32,7 +32,7 @@
 #include "host/file_sender.h"
 #include "host/host_replies.h"
 #include "host/viewer_server.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -290,7 +290,7 @@ TEST(ConnectionLimits, TheAiListenerAndTheFileSenderAreCappedToo) {
   ASSERT_TRUE(ai);
   expectHalfOpenCapped(ai->port(), 200);
 
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
   const std::string path = folder.path() + "/notes.txt";
   std::ofstream(path) << "some notes";
   auto sender = host::FileSender::start(path, kViewerAddress, false);

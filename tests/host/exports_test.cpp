@@ -31,7 +31,7 @@
 
 #include <fstream>
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "test_keymap.h"
 #include "tls_viewer.h"
 #include "xvfb_server.h"
@@ -369,7 +369,7 @@ nlohmann::json settingsRequest(const Library& lib, const std::string& request) {
 }
 
 TEST(HostLibrary, KeepsShareSettingsInTheUsersDataFolder) {
-  hosttest::TempFolder home;
+  test_support::TempFolder home;
   const char* saved = std::getenv("HOME");
   const std::string saved_home = saved != nullptr ? saved : "";
   ::setenv("HOME", home.path().c_str(), 1);

@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/library_copy.h"
-#include "host/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ class LibraryCopy {
 };
 
 TEST(FileLibrary, TwoCopiesSendAndReceiveAFile) {
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
   const fs::path root(folder.path());
   LibraryCopy sending(root / "a");
   LibraryCopy receiving(root / "b");

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "host/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 }
 
 TEST(ReceivedFile, PublishesUnderItsNameWithItsDigest) {
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
   auto file = host::ReceivedFile::create(folder.path(), "notes.txt");
   ASSERT_TRUE(file);
   EXPECT_FALSE(fs::exists(fs::path(folder.path()) / "notes.txt"));
@@ -44,7 +44,7 @@ TEST(ReceivedFile, PublishesUnderItsNameWithItsDigest) {
 }
 
 TEST(ReceivedFile, NeverReplacesAnExistingFile) {
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
   const fs::path target = fs::path(folder.path()) / "notes.txt";
   writeFile(target, "mine");
   auto refused = host::ReceivedFile::create(folder.path(), "notes.txt");
@@ -66,7 +66,7 @@ TEST(ReceivedFile, NeverReplacesAnExistingFile) {
 }
 
 TEST(ReceivedFile, RefusesBadFoldersAndNamesAndLeavesNothingWhenDropped) {
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
   writeFile(fs::path(folder.path()) / "plain", "x");
   fs::create_symlink("/nonexistent", fs::path(folder.path()) / "dangling");
   const struct {

@@ -21,8 +21,8 @@
 #include "host/file_receiver.h"
 #include "host/file_service.h"
 #include "host/tcp_listener.h"
-#include "host/temp_folder.h"
 #include "net/tcp.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ class FileTransfer : public ::testing::Test {
     return invite;
   }
 
-  hosttest::TempFolder folder_;
+  test_support::TempFolder folder_;
   std::string content_;
   std::shared_ptr<RelayDialer> dialer_ = std::make_shared<RelayDialer>();
   host::FileService sender_{optionsWith(dialer_)};

@@ -21,7 +21,7 @@
 #include "host/private_file.h"
 #include "host/share_settings.h"
 #include "host/viewer_server.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ struct DataHome {
         host::answerSettingsRequest(request.dump(), host::libraryDataFolder(), {}));
     ASSERT_EQ(reply["ok"], true) << reply.dump();
   }
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
 };
 
 std::uint16_t portOf(const std::string& uri) {

@@ -19,7 +19,7 @@
 #include "host/password_hash.h"
 #include "host/share_settings.h"
 #include "host/viewer_server.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ struct Gray final : host::FrameSource {
 
 TEST(PlaintextWipe, ALoginLeavesNoCopyOfThePassword) {
   ASSERT_TRUE(g_crypto_hooked);
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
   const std::optional<std::string> hash = host::hashPassword(kSecret);
   ASSERT_TRUE(hash);
   Gray source;
@@ -169,7 +169,7 @@ TEST(PlaintextWipe, ALoginLeavesNoCopyOfThePassword) {
 }
 
 TEST(PlaintextWipe, ASettingsSaveLeavesNoCopyOfThePassword) {
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
   // The request in static storage, as the caller's buffer would be: only the reader's
   // copies are on this heap.
   static constexpr char kRequest[] =

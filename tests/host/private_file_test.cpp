@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string contentOf(const std::string& path) {
 }
 
 TEST(PrivateFile, ReplacesAtomicallyWithPrivateModes) {
-  hosttest::TempFolder temp;
+  test_support::TempFolder temp;
   const std::string folder = temp.path() + "/data/velmora";
   ASSERT_FALSE(host::readPrivateFile(folder, "f.json", 100).value().has_value());
 
@@ -47,7 +47,7 @@ TEST(PrivateFile, ReplacesAtomicallyWithPrivateModes) {
 }
 
 TEST(PrivateFile, RefusesSymbolicLinksAndSpecialFiles) {
-  hosttest::TempFolder temp;
+  test_support::TempFolder temp;
   const std::string folder = temp.path() + "/velmora";
   ASSERT_TRUE(host::replacePrivateFile(folder, "real.json", "secret"));
   const std::string elsewhere = temp.path() + "/elsewhere";
@@ -74,7 +74,7 @@ TEST(PrivateFile, RefusesSymbolicLinksAndSpecialFiles) {
 }
 
 TEST(PrivateFile, AFileOthersCanReadIsMadePrivateBeforeItIsRead) {
-  hosttest::TempFolder temp;
+  test_support::TempFolder temp;
   ASSERT_TRUE(host::replacePrivateFile(temp.path(), "tls_key.pem", "key"));
   const std::string key = temp.path() + "/tls_key.pem";
   for (const mode_t loose : {0644u, 0640u, 0604u, 0666u}) {
@@ -85,7 +85,7 @@ TEST(PrivateFile, AFileOthersCanReadIsMadePrivateBeforeItIsRead) {
 }
 
 TEST(PrivateFile, TemporariesOfAKilledSaveAreSweptByTheNextSave) {
-  hosttest::TempFolder temp;
+  test_support::TempFolder temp;
   ASSERT_TRUE(host::replacePrivateFile(temp.path(), "s.json", "first"));
   const auto plant = [&](const std::string& name, bool old) {
     const std::string path = temp.path() + "/" + name;

@@ -9,7 +9,7 @@
 
 #include "host/password_hash.h"
 #include "host/private_file.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class ShareSettingsTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  hosttest::TempFolder temp_;
+  test_support::TempFolder temp_;
   std::optional<std::string> folder_ = temp_.path() + "/velmora";
 };
 

@@ -19,7 +19,7 @@
 #include "host/pulse_sound.h"
 #include "host/sample_ring.h"
 #include "host/sound_format.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ class PrivateSoundServer {
   const std::string& address() const { return address_; }
 
  private:
-  hosttest::TempFolder folder_;
+  test_support::TempFolder folder_;
   pid_t pid_ = -1;
   std::string address_;
 };
@@ -144,7 +144,7 @@ TEST(PulseSound, WhatAViewerPlaysReachesTheShareCapture) {
 }
 
 TEST(PulseSound, WithoutASoundServerNothingStarts) {
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
   ::setenv("PULSE_SERVER", ("unix:" + folder.path() + "/none").c_str(), 1);
   host::SampleRing ring(16);
   EXPECT_FALSE(host::PulseCapture::start(ring));

@@ -29,7 +29,7 @@
 #include "host/tls_server.h"
 #include "host/viewer_server.h"
 #include "recording_sink.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "tls_viewer.h"
 
 namespace {
@@ -351,7 +351,7 @@ struct DataHome {
     ::unsetenv("LOCALAPPDATA");
   }
   ~DataHome() { ::unsetenv("XDG_DATA_HOME"); }
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
   std::string path;
 };
 

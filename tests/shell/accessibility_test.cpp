@@ -19,11 +19,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/temp_folder.h"
 #include "host/xvfb_server.h"
 #include "shell/atspi_desktop.h"
 #include "shell/x_session.h"
 #include "standin/share_host.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ class AccessibleDesktop : public testing::Environment {
  public:
   void SetUp() override {
     xvfb_ = std::make_unique<hosttest::XvfbServer>("1280x900x24");
-    runtime_ = std::make_unique<hosttest::TempFolder>();
+    runtime_ = std::make_unique<test_support::TempFolder>();
     if (xvfb_->display().empty() || runtime_->path().empty()) return;
     desktop_ = std::make_unique<shelltest::AtspiDesktop>(xvfb_->display(), runtime_->path());
   }
@@ -77,7 +77,7 @@ class AccessibleDesktop : public testing::Environment {
 
  private:
   std::unique_ptr<hosttest::XvfbServer> xvfb_;
-  std::unique_ptr<hosttest::TempFolder> runtime_;
+  std::unique_ptr<test_support::TempFolder> runtime_;
   std::unique_ptr<shelltest::AtspiDesktop> desktop_;
 };
 
@@ -127,7 +127,7 @@ class AccessibleProgram : public testing::Test {
     return shelltest::waitForNamed(app_.get(), name, also);
   }
 
-  hosttest::TempFolder home_;
+  test_support::TempFolder home_;
   pid_t pid_ = -1;
   xcb_connection_t* x_ = nullptr;
   Element app_;

@@ -21,11 +21,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/temp_folder.h"
 #include "host/xvfb_server.h"
 #include "shell/picture_finds.h"
 #include "shell/x_session.h"
 #include "standin/share_host.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST(ClickTest, AClickOnThePictureReachesTheHostAtItsRemotePixel) {
 
   hosttest::XvfbServer xvfb("1280x900x24");
   ASSERT_FALSE(xvfb.display().empty());
-  hosttest::TempFolder home;
+  test_support::TempFolder home;
   std::vector<std::string> env = shelltest::privateHome(home.path());
   env.push_back("ORVIX_URL=" + host->tls_endpoint());
   env.push_back("LSAN_OPTIONS=suppressions=" VELMORA_LSAN_SUPPRESSIONS);

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/temp_folder.h"
 #include "shell/run_program.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST(ExitCodeTest, NoApplicationOrNoEntryEndsWithFour) {
   const Case cases[] = {{"no app.so", nullptr},
                         {"app.so without entry", VELMORA_FAKE_APP_NO_ENTRY}};
   for (const Case& c : cases) {
-    hosttest::TempFolder folder;
+    test_support::TempFolder folder;
     ASSERT_FALSE(folder.path().empty());
     const fs::path program = fs::path(folder.path()) / "Velmora";
     fs::copy_file(VELMORA_EXE, program);

@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/temp_folder.h"
 #include "host/xvfb_server.h"
 #include "shell/program.h"
 #include "shell/wait_until.h"
 #include "shell/window_manager.h"
+#include "support/temp_folder.h"
 
 extern "C" {
 std::int32_t orvix_fullscreen(std::int32_t);
@@ -57,7 +57,7 @@ class ManagedDisplay : public testing::Environment {
   }
 
  private:
-  hosttest::TempFolder home_;
+  test_support::TempFolder home_;
   std::unique_ptr<hosttest::XvfbServer> xvfb_;
   std::unique_ptr<shelltest::WindowManager> manager_;
   int argc_ = 1;

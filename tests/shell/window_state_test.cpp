@@ -20,13 +20,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/temp_folder.h"
 #include "host/xvfb_server.h"
 #include "shell/picture_finds.h"
 #include "shell/window_manager.h"
 #include "shell/x_keyboard.h"
 #include "shell/x_session.h"
 #include "standin/share_host.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -179,7 +179,7 @@ class WindowState : public testing::Test {
     return done ? w : std::nullopt;
   }
 
-  hosttest::TempFolder home_;  // the program's and openbox's per-user files
+  test_support::TempFolder home_;  // the program's and openbox's per-user files
   std::unique_ptr<standin::ShareHost> host_;
   std::unique_ptr<hosttest::XvfbServer> xvfb_;
   std::unique_ptr<shelltest::WindowManager> manager_;

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/temp_folder.h"
 #include "host/xvfb_server.h"
 #include "shell/x_session.h"
 #include "standin/share_host.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -45,13 +45,13 @@ using shelltest::XWindow;
 TEST(WindowTest, MainWindowUnderXvfb) {
   hosttest::XvfbServer xvfb("1280x900x24");
   ASSERT_FALSE(xvfb.display().empty());
-  hosttest::TempFolder folder;
+  test_support::TempFolder folder;
   const fs::path root(folder.path());
   fs::create_directories(root / "data");
   fs::copy_file(VELMORA_EXE, root / "Velmora");
   fs::copy_file(VELMORA_FAKE_APP, root / "data" / "app.so");
 
-  hosttest::TempFolder home;
+  test_support::TempFolder home;
   std::vector<std::string> env = privateHome(home.path());
   env.push_back("RESOURCE_NAME=somethingelse");  // WM_CLASS holds regardless
   const pid_t pid =
@@ -90,7 +90,7 @@ TEST(WindowTest, ShowsTheSharingHostsPictureFromTheProgramFolder) {
 
   hosttest::XvfbServer xvfb("1280x900x24");
   ASSERT_FALSE(xvfb.display().empty());
-  hosttest::TempFolder home;  // the application keeps the viewed endpoint there
+  test_support::TempFolder home;  // the application keeps the viewed endpoint there
   std::vector<std::string> env = privateHome(home.path());
   env.push_back("ORVIX_URL=" + host->loopback_endpoint());
   env.push_back("LSAN_OPTIONS=suppressions=" VELMORA_LSAN_SUPPRESSIONS);

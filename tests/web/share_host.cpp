@@ -52,8 +52,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base64/base64.h"
-#include "host/temp_folder.h"
 #include "host/xvfb_server.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   hosttest::XvfbServer xvfb(std::string(argv[2]) + "x24");
   if (xvfb.display().empty()) return fail("Xvfb did not start");
-  hosttest::TempFolder data;
+  test_support::TempFolder data;
   ::setenv("DISPLAY", xvfb.display().c_str(), 1);
   ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
   void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);

@@ -32,7 +32,7 @@
 #include "app/sharing/ui/transfer_dialog.h"
 #include "app/sharing/ui/transfer_local_path_dialog.h"
 #include "host/library_copy.h"
-#include "host/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ std::string contentOf(const fs::path& path) {
 }
 
 TEST(TransferLive, AFileGoesFromOneDialogToTheOtherOnLoopback) {
-  hosttest::TempFolder temp;
+  test_support::TempFolder temp;
   ASSERT_FALSE(temp.path().empty());
   const fs::path root(temp.path());
   ::setenv("USERPROFILE", temp.path().c_str(), 1);  // where both pickers start
