@@ -223,6 +223,9 @@ result::Result<std::string, ShareError> LocalShare::direct(std::uint32_t ipv4) {
                               .login = login_,
                               .web = WebAssets::load(webFolderBesideLibrary())};
   std::unique_ptr<ViewerServer> server = ViewerServer::start(options, *source_);
+  // The port may have been held only for a moment (another listener closing): then once more.
+  if (!server && bindError(ipv4, options.port) == 0)
+    server = ViewerServer::start(options, *source_);
   if (!server) {
     const int error = bindError(ipv4, options.port);
     const bool taken = error == EADDRINUSE || error == EACCES || error == EPERM;

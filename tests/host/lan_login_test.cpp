@@ -283,6 +283,8 @@ TEST(LanAccess, ARestartedShareGetsItsPortBackAtOnce) {
 
 TEST(LanAccess, OnlyThisPcsOwnUnicastAddresses) {
   DataHome home;
+  // A port of its own, so that tests running beside it never hold this one.
+  home.save({{"op", "save"}, {"port", freePort()}, {"autoPort", true}});
   auto& share = host::LocalShare::instance();
   ASSERT_TRUE(share.start(std::make_unique<Stripes>(), false).ok());
   const std::uint32_t kRefused[] = {
