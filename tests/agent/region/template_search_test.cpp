@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "region/canvas.h"
-#include "region/describe.h"
+#include "agent/region/canvas.h"
+#include "agent/region/describe.h"
 
 namespace {
 

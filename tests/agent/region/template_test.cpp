@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "region/canvas.h"
-#include "region/describe.h"
+#include "agent/region/canvas.h"
+#include "agent/region/describe.h"
 
 namespace {
 

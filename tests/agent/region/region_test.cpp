@@ -7,7 +7,7 @@
 #include <optional>
 #include <random>
 
-#include "region/canvas.h"
+#include "agent/region/canvas.h"
 
 namespace {
 
