@@ -1,1 +1,0 @@
-orvix_bench(agent_bench agent_bench.cpp orvix_png orvix_agent orvix_ai_host orvix_standin orvix_decoder orvix_json orvix_net)

@@ -1,1 +1,0 @@
-orvix_bench(digest_bench digest_bench.cpp orvix_digest)
