@@ -70,7 +70,7 @@ void DesktopState::start() {
   }
   setObservedHook([this] { observed(); });
   setReplaceCallback([this] { replaceInvitation(); });
-  share_.setChangedCallback([this] { emit changed(); });
+  share_.setEvents({.changed = [this] { emit changed(); }});
 }
 
 void DesktopState::end() {
@@ -83,7 +83,7 @@ void DesktopState::end() {
   }
   setObservedHook({});
   setReplaceCallback({});
-  share_.setChangedCallback({});
+  share_.setEvents({});
   if (share_.shareRunning()) share_.stop();
 }
 

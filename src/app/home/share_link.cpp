@@ -53,12 +53,10 @@ QString LinkedShareSide::peerLabel(const QString& endpoint) const {
   return sharing::peerLabel(endpoint);
 }
 
-void LinkedShareSide::setChangedCallback(std::function<void()> changed) {
-  changed_ = std::move(changed);
-}
+void LinkedShareSide::setEvents(Events events) { events_ = std::move(events); }
 
 void LinkedShareSide::changed() const {
-  if (changed_) changed_();
+  if (events_.changed) events_.changed();
 }
 
 sharing::SaveSettings hostSettingsSave(sharing::HostEntries& entries) {

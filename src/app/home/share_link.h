@@ -35,7 +35,7 @@ class LinkedShareSide final : public ShareSide {
   void share() override;
   void stop() override;
   QString peerLabel(const QString& endpoint) const override;
-  void setChangedCallback(std::function<void()> changed) override;
+  void setEvents(Events events) override;
 
   // Tells the root screen that the share state changed.
   void changed() const;
@@ -43,7 +43,7 @@ class LinkedShareSide final : public ShareSide {
  private:
   sharing::ShareState& state_;
   sharing::ShareFlow& flow_;
-  std::function<void()> changed_;
+  Events events_;
 };
 
 // The settings dialog's save: vl_settings "save" on the host's worker thread (which wipes

@@ -34,8 +34,11 @@ class ShareSide {
   virtual void stop() = 0;
   // The viewed endpoint as the viewing bar names it.
   virtual QString peerLabel(const QString& endpoint) const = 0;
-  // Called whenever the share state changes, so the root screen rebuilds; empty to stop.
-  virtual void setChangedCallback(std::function<void()> changed) = 0;
+  // The root screen's hooks, as the sharing states hold theirs; empty ones to stop.
+  struct Events {
+    std::function<void()> changed;  // the share state changed: render again
+  };
+  virtual void setEvents(Events events) = 0;
 };
 
 }  // namespace home

@@ -49,7 +49,7 @@ class FakeShare : public home::ShareSide {
     running = false;
   }
   QString peerLabel(const QString& /*endpoint*/) const override { return {}; }
-  void setChangedCallback(std::function<void()> /*changed*/) override {}
+  void setEvents(Events /*events*/) override {}
   bool running = false;
   int startups = 0;
   int stops = 0;

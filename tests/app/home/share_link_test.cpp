@@ -110,7 +110,7 @@ TEST_F(ShareLink, EmergencyStopLineAndStop) {
     EXPECT_EQ(side.emergencyStopApplies(), c.emergency);
   }
   int rootChanges = 0;
-  side.setChangedCallback([&] { ++rootChanges; });
+  side.setEvents({.changed = [&] { ++rootChanges; }});
   state.loadingOptions = true;
   EXPECT_TRUE(side.optionsLoading());
   side.stop();
