@@ -1,5 +1,7 @@
 #include "standin/http_head.h"
 
+#include "host/http_response.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -23,43 +25,6 @@ bool is_token_char(char c) {
   const auto u = static_cast<unsigned char>(c);
   return std::isalnum(u) != 0 ||
          std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-const char* reason(int status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 301:
-      return "Moved Permanently";
-    case 302:
-      return "Found";
-    case 307:
-      return "Temporary Redirect";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 411:
-      return "Length Required";
-    case 413:
-      return "Content Too Large";
-    case 415:
-      return "Unsupported Media Type";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 500:
-      return "Internal Server Error";
-    case 503:
-      return "Service Unavailable";
-    default:
-      return "Status";
-  }
 }
 
 }  // namespace
@@ -125,7 +90,8 @@ bool is_json_utf8(std::string_view content_type) {
 }
 
 std::string http_response(int status, std::string_view body, std::string_view extra) {
-  std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
+  std::string out =
+      "HTTP/1.1 " + std::to_string(status) + " " + std::string(host::httpReason(status)) + "\r\n";
   if (!body.empty()) out += "Content-Type: application/json\r\n";
   out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   out += extra;
