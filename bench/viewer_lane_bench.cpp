@@ -19,7 +19,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QTimer>
@@ -33,10 +32,13 @@
 #include "host/frame_source.h"
 #include "host/input_replay.h"
 #include "host/viewer_server.h"
+#include "paint_watch.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = paint_watch::Clock;
+using PaintWatch = paint_watch::PaintWatch<int>;
+using paint_watch::runUntil;
 using viewer::detail::OrvixViewerState;
 
 constexpr std::uint32_t kW = 1280;  // the shared desktop
@@ -86,63 +88,11 @@ class TypedDesktop final : public host::FrameSource, public host::InputSink {
   int typed_ = 0;
 };
 
-// Notes the end of each repaint of the window that painted the image area, and the red
-// value of the block in the picture that repaint drew.
-class PaintWatch final : public QObject {
- public:
-  PaintWatch(QWidget* area, const OrvixViewerState& state)
-      : area_(area), window_(area->window()), state_(state) {
-    area_->installEventFilter(this);
-    window_->installEventFilter(this);
-  }
-  ~PaintWatch() override {
-    area_->removeEventFilter(this);
-    window_->removeEventFilter(this);
-  }
-
-  std::optional<int> paintedShade() const { return paintedShade_; }
-  Clock::time_point paintedAt() const { return paintedAt_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == area_ && event->type() == QEvent::Paint) {
-      const QImage image = state_.image();
-      if (!image.isNull()) areaShade_ = qRed(image.pixel(kBlock / 2, kBlock / 2));
-      return false;
-    }
-    if (watched != window_ || event->type() != QEvent::UpdateRequest || inside_) return false;
-    inside_ = true;
-    areaShade_.reset();
-    QCoreApplication::sendEvent(watched, event);
-    inside_ = false;
-    if (areaShade_) {
-      paintedShade_ = areaShade_;
-      paintedAt_ = Clock::now();
-    }
-    return true;  // delivered above
-  }
-
- private:
-  QWidget* area_;
-  QWidget* window_;
-  const OrvixViewerState& state_;
-  bool inside_ = false;
-  std::optional<int> areaShade_;
-  std::optional<int> paintedShade_;
-  Clock::time_point paintedAt_;
-};
-
-// Runs the event loop as the application does until `done` holds; false after 5 s.
-template <typename Done>
-bool runUntil(Done done) {
-  QTimer tick;  // wakes the loop now and then, so that the deadline is seen
-  tick.start(100);
-  const QDeadlineTimer deadline(5000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
+// The red value of the block in the picture the image area drew, once it has drawn one.
+std::optional<int> shownShade(const OrvixViewerState& state) {
+  const QImage image = state.image();
+  if (image.isNull()) return std::nullopt;
+  return qRed(image.pixel(kBlock / 2, kBlock / 2));
 }
 
 // Runs the event loop for `ms`.
@@ -170,9 +120,9 @@ void BM_KeyToChangedPictureOverTheLane(benchmark::State& state) {
   screen.resize(1100, 760);
   screen.show();
   OrvixViewerState& viewerState = screen.state();
-  const PaintWatch watch(screen.imageArea(), viewerState);
+  const PaintWatch watch(screen.imageArea(), [&viewerState] { return shownShade(viewerState); });
   viewerState.start();
-  if (!runUntil([&] { return viewerState.link() == viewer::Link::live && watch.paintedShade(); })) {
+  if (!runUntil([&] { return viewerState.link() == viewer::Link::live && watch.painted(); })) {
     state.SkipWithError("no picture painted");
     return;
   }
@@ -195,7 +145,7 @@ void BM_KeyToChangedPictureOverTheLane(benchmark::State& state) {
     QCoreApplication::sendEvent(area, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QCoreApplication::sendEvent(area, &release);
-    if (!runUntil([&] { return watch.paintedShade() == wanted; })) {
+    if (!runUntil([&] { return watch.painted() == wanted; })) {
       state.SkipWithError("the changed picture was never painted");
       return;
     }

@@ -14,9 +14,6 @@
 #include <optional>
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 #include "app/net/endpoint.h"
@@ -25,11 +22,13 @@
 #include "app/viewer/viewer_session.h"
 #include "app/viewer/viewer_state.h"
 #include "decoder/decoder.h"
+#include "paint_watch.h"
 #include "patch_stream.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = paint_watch::Clock;
+using PaintWatch = paint_watch::PaintWatch<std::uint64_t>;
 using viewer::detail::OrvixViewerState;
 
 constexpr std::size_t kPatches = 100;  // timed in one run
@@ -42,64 +41,15 @@ const patch_stream::Chain& chain() {
   return c;
 }
 
-// Notes when a repaint of the window that painted the image area has ended — every widget
-// of that pass painted and the window's surface flushed: the picture is then on screen —
-// and the frame the image area painted. The window's repaint is delivered from inside the
-// filter, so the instant after it is the picture on screen.
-class PaintWatch final : public QObject {
- public:
-  PaintWatch(QWidget* area, const OrvixViewerState& state)
-      : area_(area), window_(area->window()), state_(state) {
-    area_->installEventFilter(this);
-    window_->installEventFilter(this);
-  }
-  ~PaintWatch() override {
-    area_->removeEventFilter(this);
-    window_->removeEventFilter(this);
-  }
+// The frame the image area drew, once it has drawn one.
+std::optional<std::uint64_t> shownSeq(const OrvixViewerState& state) {
+  if (const viewer::OrvixFrame* frame = state.shownFrame()) return frame->seq;
+  return std::nullopt;
+}
 
-  std::uint64_t paintedSeq() const { return paintedSeq_; }
-  Clock::time_point paintedAt() const { return paintedAt_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == area_ && event->type() == QEvent::Paint) {
-      if (const viewer::OrvixFrame* frame = state_.shownFrame()) areaPainted_ = frame->seq;
-      return false;
-    }
-    if (watched != window_ || event->type() != QEvent::UpdateRequest || inside_) return false;
-    inside_ = true;
-    areaPainted_.reset();
-    QCoreApplication::sendEvent(watched, event);
-    inside_ = false;
-    if (areaPainted_) {
-      paintedSeq_ = *areaPainted_;
-      paintedAt_ = Clock::now();
-    }
-    return true;  // delivered above
-  }
-
- private:
-  QWidget* area_;
-  QWidget* window_;
-  const OrvixViewerState& state_;
-  bool inside_ = false;
-  std::optional<std::uint64_t> areaPainted_;  // by the repaint under way
-  std::uint64_t paintedSeq_ = 0;
-  Clock::time_point paintedAt_;
-};
-
-// Runs the event loop as the application does (sleeping until something happens) until a
-// frame after `seq` has been painted; false after 5 s.
+// Runs the event loop until a frame after `seq` has been painted; false after 5 s.
 bool paintedAfter(const PaintWatch& watch, std::uint64_t seq) {
-  QTimer tick;  // wakes the loop now and then, so that the deadline is seen
-  tick.start(100);
-  const QDeadlineTimer deadline(5000);
-  while (watch.paintedSeq() <= seq) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
+  return paint_watch::runUntil([&] { return watch.painted().value_or(0) > seq; });
 }
 
 void BM_ReplyToPaint1Percent4K(benchmark::State& state) {
@@ -114,7 +64,8 @@ void BM_ReplyToPaint1Percent4K(benchmark::State& state) {
   screen.resize(static_cast<int>(patch_stream::W), static_cast<int>(patch_stream::H) + 200);
   screen.show();
   screen.state().zoom(viewer::kZoomOne);
-  const PaintWatch watch(screen.imageArea(), screen.state());
+  const OrvixViewerState& viewerState = screen.state();
+  const PaintWatch watch(screen.imageArea(), [&viewerState] { return shownSeq(viewerState); });
   screen.state().start();
   clock.advance(1);  // the first request: the full frame
   if (!paintedAfter(watch, 0)) {
@@ -122,7 +73,7 @@ void BM_ReplyToPaint1Percent4K(benchmark::State& state) {
     return;
   }
   clock.advance(OrvixViewerState::kViewMs);
-  if (!paintedAfter(watch, watch.paintedSeq())) {
+  if (!paintedAfter(watch, watch.painted().value_or(0))) {
     state.SkipWithError("no first patch painted");
     return;
   }
@@ -133,7 +84,7 @@ void BM_ReplyToPaint1Percent4K(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const std::uint64_t seq = watch.paintedSeq();
+    const std::uint64_t seq = watch.painted().value_or(0);
     // What the last frame left for the event loop (the bars' figures) is done first, as it
     // is in a session, whose requests leave at least 8 ms apart.
     QCoreApplication::processEvents();
