@@ -114,6 +114,18 @@ double contrast(const QColor& a, const QColor& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// The highest contrast of any pixel of the widget against the surface colour.
+double bestContrast(QWidget& widget, const QColor& surface) {
+  const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  double best = 1.0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      best = std::max(best, contrast(image.pixelColor(x, y), surface));
+    }
+  }
+  return best;
+}
+
 // The safety code the user compares with the sharing PC is legible in the program's dark
 // palette: its strokes against the dialog's surface reach the contrast of normal text.
 TEST(LoginDialog, TheSafetyCodeIsLegibleInTheDarkPalette) {
@@ -126,14 +138,7 @@ TEST(LoginDialog, TheSafetyCodeIsLegibleInTheDarkPalette) {
   ASSERT_TRUE(waitIdle(dialog));
   QLabel* code = label(dialog, connection::safetyCode(q(host->pin())));
   ASSERT_TRUE(code);
-  const QImage image = code->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QColor surface = dialog.palette().color(QPalette::Window);
-  double best = 1.0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      best = std::max(best, contrast(image.pixelColor(x, y), surface));
-    }
-  }
+  const double best = bestContrast(*code, dialog.palette().color(QPalette::Window));
   EXPECT_GE(best, 4.5);
   dialog.close();
   QApplication::setPalette(before);
@@ -154,14 +159,7 @@ TEST(LoginDialog, TheErrorIsLegibleInTheDarkPalette) {
   ASSERT_TRUE(waitIdle(dialog));
   QLabel* error = label(dialog, dialog.flow().facts().error);
   ASSERT_TRUE(error);
-  const QImage image = error->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QColor surface = dialog.palette().color(QPalette::Window);
-  double best = 1.0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      best = std::max(best, contrast(image.pixelColor(x, y), surface));
-    }
-  }
+  const double best = bestContrast(*error, dialog.palette().color(QPalette::Window));
   EXPECT_GE(best, 4.5);
   dialog.close();
   QApplication::setPalette(before);
