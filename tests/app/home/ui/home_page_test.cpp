@@ -232,14 +232,12 @@ TEST(HomePage, FieldButtonsStandShowHideThenClearAndPasteHasItsIcon) {
 
 TEST(HomePage, ANewHostPanelOrNewFactsKeepTheScrollAndTheFocus) {
   // As while a share runs: the root screen hands a new host panel every second or so.
-  Page p(400, {"123456789", "10.0.0.5", "10.0.0.5:21118", "10.0.0.6:21118", "10.0.0.7:21118"});
+  const QStringList hosts{"123456789", "10.0.0.5", "10.0.0.5:21118", "10.0.0.6:21118",
+                          "10.0.0.7:21118"};
+  const home::HomeFacts idle{"test-pc", false, "987654321", std::nullopt, hosts};
+  Page p(400, hosts);
   p.page->setHostPanel(new QLabel("panel one"));
-  p.page->setFacts(
-      {"test-pc",
-       false,
-       "987654321",
-       std::nullopt,
-       {"123456789", "10.0.0.5", "10.0.0.5:21118", "10.0.0.6:21118", "10.0.0.7:21118"}});
+  p.page->setFacts(idle);
   QApplication::processEvents();
   p.window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&p.window));
@@ -252,12 +250,7 @@ TEST(HomePage, ANewHostPanelOrNewFactsKeepTheScrollAndTheFocus) {
   area->verticalScrollBar()->setValue(40);
 
   p.page->setHostPanel(new QLabel("panel two"));
-  p.page->setFacts(
-      {"test-pc",
-       false,
-       "987654321",
-       std::nullopt,
-       {"123456789", "10.0.0.5", "10.0.0.5:21118", "10.0.0.6:21118", "10.0.0.7:21118"}});
+  p.page->setFacts(idle);
   QApplication::processEvents();
   EXPECT_TRUE(withText<QLabel>(*p.page, "panel two"));
   EXPECT_FALSE(withText<QLabel>(*p.page, "panel one"));
@@ -268,12 +261,9 @@ TEST(HomePage, ANewHostPanelOrNewFactsKeepTheScrollAndTheFocus) {
   EXPECT_EQ(p.field.text(), "123");
 
   // New facts build the page anew: still where the user was.
-  p.page->setFacts(
-      {"test-pc",
-       true,
-       "987654321",
-       std::nullopt,
-       {"123456789", "10.0.0.5", "10.0.0.5:21118", "10.0.0.6:21118", "10.0.0.7:21118"}});
+  home::HomeFacts sharing = idle;
+  sharing.sharing = true;
+  p.page->setFacts(sharing);
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return withText<QLabel>(*p.page, "正在共享本机") != nullptr; }));
   QApplication::processEvents();
