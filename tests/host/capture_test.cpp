@@ -13,7 +13,7 @@
 
 #include "host/x11/capture.h"
 #include "host/x11/display.h"
-#include "xvfb_server.h"
+#include "xvfb_display.h"
 
 namespace {
 
@@ -103,18 +103,10 @@ class AlternatingDrawer {
   std::thread thread_;
 };
 
-class Capture : public ::testing::Test {
+class Capture : public hosttest::XvfbDisplayTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    auto opened = Display::open(server.display());
-    ASSERT_TRUE(opened.ok());
-    display = std::move(opened.value());
-  }
-
   // Large enough that a picture read in bands of a few MiB would need more than one.
-  hosttest::XvfbServer server{"1280x1024x24"};
-  std::unique_ptr<Display> display;
+  Capture() : XvfbDisplayTest("1280x1024x24") {}
 };
 
 TEST_F(Capture, SharedMemoryStaysInUseAcrossGrabs) {

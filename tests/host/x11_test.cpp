@@ -27,6 +27,7 @@
 #include "host/xtest_sink.h"
 #include "recording_sink.h"
 #include "test_keymap.h"
+#include "xvfb_display.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -40,15 +41,8 @@ std::uint8_t red(std::uint32_t x, std::uint32_t y) { return static_cast<std::uin
 std::uint8_t green(std::uint32_t, std::uint32_t y) { return static_cast<std::uint8_t>(y * 5); }
 std::uint8_t blue(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>(x ^ y); }
 
-class X11 : public ::testing::Test {
+class X11 : public hosttest::XvfbDisplayTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    auto opened = Display::open(server.display());
-    ASSERT_TRUE(opened.ok());
-    display = std::move(opened.value());
-  }
-
   // A mapped top-level window at (x, y) showing the test pattern, with a UTF-8 title.
   xcb_window_t window(std::int16_t x, std::int16_t y, std::uint16_t w, std::uint16_t h,
                       const std::string& title, bool map = true) {
@@ -108,9 +102,6 @@ class X11 : public ::testing::Test {
     }
     return false;
   }
-
-  hosttest::XvfbServer server;
-  std::unique_ptr<Display> display;
 };
 
 TEST(X11Display, UnreachableServerIsAnError) {
