@@ -108,18 +108,15 @@ void Capture::detachShm() {
 }
 
 Status Capture::grab(const Area& area, std::vector<std::uint8_t>& rgb) {
-  if (!inside(display_, area)) return X11Error::outside_screen;
-  return grabFrom(display_.root(), area, rgb);
+  return grabRgb(area, XCB_NONE, rgb);
 }
 
 Status Capture::grabWindow(xcb_window_t window, const Area& area, std::vector<std::uint8_t>& rgb) {
-  if (!windowArea(area)) return X11Error::outside_screen;
-  return grabFrom(window, area, rgb);
+  return grabRgb(area, window, rgb);
 }
 
-Status Capture::grabFrom(xcb_drawable_t drawable, const Area& area,
-                         std::vector<std::uint8_t>& rgb) {
-  auto raw = rawFrom(drawable, area);
+Status Capture::grabRgb(const Area& area, xcb_window_t window, std::vector<std::uint8_t>& rgb) {
+  auto raw = grabRaw(area, window);
   if (!raw) return raw.error();
   rgb.resize(std::size_t{area.width} * area.height * 3);
   bgrxToRgb(raw.value(), std::size_t{area.width} * area.height, rgb.data());
@@ -127,12 +124,9 @@ Status Capture::grabFrom(xcb_drawable_t drawable, const Area& area,
 }
 
 Result<const std::uint8_t*> Capture::grabRaw(const Area& area, xcb_window_t window) {
-  if (window == XCB_NONE) {
-    if (!inside(display_, area)) return X11Error::outside_screen;
-    return rawFrom(display_.root(), area);
-  }
-  if (!windowArea(area)) return X11Error::outside_screen;
-  return rawFrom(window, area);
+  auto pixels = grabAll({area}, window);
+  if (!pixels) return pixels.error();
+  return pixels.value().front();
 }
 
 Result<std::vector<const std::uint8_t*>> Capture::grabAll(const std::vector<Area>& areas,
@@ -163,18 +157,23 @@ Result<std::vector<const std::uint8_t*>> Capture::grabAll(const std::vector<Area
       pixels.push_back(static_cast<const std::uint8_t*>(memory_) + offset);
       offset += std::size_t{a.width} * a.height * 4;
     }
+    // 32-bit pixels only (a window may have a visual of its own).
     bool all = true;
     for (const auto& cookie : cookies) {
       ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
       all = all && reply != nullptr && (reply->depth == 24 || reply->depth == 32);
     }
     if (all) return pixels;
+    // The root's pictures failing means the server refused the segment: plain requests
+    // from now on. A window's may fail for the window alone.
     if (window == XCB_NONE) {
       detachShm();
       sayNoSharedMemory("the X server refused the segment");
     }
     pixels.clear();
   }
+  // One request an area: the server answers it at one moment (an area read in bands could
+  // show a drawing half done).
   std::vector<xcb_get_image_cookie_t> cookies;
   cookies.reserve(areas.size());
   for (const Area& a : areas) {
@@ -183,11 +182,11 @@ Result<std::vector<const std::uint8_t*>> Capture::grabAll(const std::vector<Area
                                     static_cast<std::uint16_t>(a.width),
                                     static_cast<std::uint16_t>(a.height), ~0u));
   }
-  plainAll_.clear();
+  plain_.clear();
   bool all = true;
   for (std::size_t i = 0; i < areas.size(); ++i) {
-    plainAll_.emplace_back(xcb_get_image_reply(c, cookies[i], nullptr));
-    const auto& reply = plainAll_.back();
+    plain_.emplace_back(xcb_get_image_reply(c, cookies[i], nullptr));
+    const auto& reply = plain_.back();
     all = all && reply != nullptr && (reply->depth == 24 || reply->depth == 32) &&
           static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) >=
               std::size_t{areas[i].width} * areas[i].height * 4;
@@ -195,47 +194,6 @@ Result<std::vector<const std::uint8_t*>> Capture::grabAll(const std::vector<Area
   }
   if (!all) return X11Error::request_failed;
   return pixels;
-}
-
-Result<const std::uint8_t*> Capture::rawFrom(xcb_drawable_t drawable, const Area& area) {
-  if (segment_ != 0 && std::size_t{area.width} * area.height * 4 <= capacity_) {
-    if (grabShm(drawable, area)) return static_cast<const std::uint8_t*>(memory_);
-    // The root's picture failing means the server refused the segment: plain requests
-    // from now on. A window's may fail for the window alone.
-    if (drawable == display_.root()) {
-      detachShm();
-      sayNoSharedMemory("the X server refused the segment");
-    }
-  }
-  return grabPlain(drawable, area);
-}
-
-bool Capture::grabShm(xcb_drawable_t drawable, const Area& area) {
-  xcb_connection_t* c = display_.connection();
-  const auto cookie = xcb_shm_get_image(
-      c, drawable, static_cast<std::int16_t>(area.x), static_cast<std::int16_t>(area.y),
-      static_cast<std::uint16_t>(area.width), static_cast<std::uint16_t>(area.height), ~0u,
-      XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);
-  ReplyPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, nullptr));
-  // 32-bit pixels only (a window may have a visual of its own).
-  return reply && (reply->depth == 24 || reply->depth == 32);
-}
-
-Result<const std::uint8_t*> Capture::grabPlain(xcb_drawable_t drawable, const Area& area) {
-  // One request for the whole area: the server answers it at one moment (an area read in
-  // bands could show a drawing half done).
-  xcb_connection_t* c = display_.connection();
-  const auto cookie =
-      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.x),
-                    static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
-                    static_cast<std::uint16_t>(area.height), ~0u);
-  plain_.reset(xcb_get_image_reply(c, cookie, nullptr));
-  if (!plain_ || (plain_->depth != 24 && plain_->depth != 32)) return X11Error::request_failed;
-  const std::size_t bytes = std::size_t{area.width} * area.height * 4;
-  if (static_cast<std::size_t>(xcb_get_image_data_length(plain_.get())) < bytes) {
-    return X11Error::request_failed;
-  }
-  return static_cast<const std::uint8_t*>(xcb_get_image_data(plain_.get()));
 }
 
 }  // namespace host::x11

@@ -60,17 +60,14 @@ class Capture {
   explicit Capture(Display& display) : display_(display) {}
   bool attachShm(std::size_t bytes);
   void detachShm();
-  Status grabFrom(xcb_drawable_t drawable, const Area& area, std::vector<std::uint8_t>& rgb);
-  Result<const std::uint8_t*> rawFrom(xcb_drawable_t drawable, const Area& area);
-  bool grabShm(xcb_drawable_t drawable, const Area& area);
-  Result<const std::uint8_t*> grabPlain(xcb_drawable_t drawable, const Area& area);
+  Status grabRgb(const Area& area, xcb_window_t window, std::vector<std::uint8_t>& rgb);
 
   Display& display_;
   std::uint32_t segment_ = 0;  // xcb_shm_seg_t, 0 when none
   void* memory_ = nullptr;
   std::size_t capacity_ = 0;
-  ReplyPtr<xcb_get_image_reply_t> plain_;  // the last plain reply, read by grabRaw's caller
-  std::vector<ReplyPtr<xcb_get_image_reply_t>> plainAll_;  // grabAll's plain replies
+  std::vector<ReplyPtr<xcb_get_image_reply_t>> plain_;  // the last plain replies, read by
+                                                        // grabRaw's and grabAll's callers
 };
 
 }  // namespace host::x11
