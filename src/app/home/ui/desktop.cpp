@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
+#include "app/controls/ui/glyph_icon.h"
 #include "app/home/program_calls.h"
 #include "app/home/ui/app_sharing.h"
 #include "app/home/ui/connection_home.h"
@@ -20,7 +21,6 @@
 #include "app/net/endpoint.h"
 #include "app/net/ui_clock.h"
 #include "app/viewer/system_clipboard.h"
-#include "app/viewer/ui/glyph_icon.h"
 #include "app/viewer/ui/orvix_viewer.h"
 #include "app/viewer/viewer_session.h"
 #include "app/viewer/viewer_state.h"
@@ -262,8 +262,8 @@ QWidget* Desktop::buildBar() {
   if (canFullscreen()) {
     auto* full = tool(QStyle::SP_TitleBarMaxButton, QStringLiteral("全屏 / 退出全屏 F11"));
     // The style's title-bar glyph is dark grey, lost on the dark bar.
-    full->setIcon(
-        viewer::glyphIcon(viewer::Glyph::fullScreen, bar->palette().color(QPalette::ButtonText)));
+    full->setIcon(controls::glyphIcon(controls::Glyph::fullScreen,
+                                      bar->palette().color(QPalette::ButtonText)));
     connect(full, &QToolButton::clicked, this, [] { toggleFullscreen(); });
     row->addWidget(full);
   }

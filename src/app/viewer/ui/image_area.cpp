@@ -15,11 +15,14 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "app/controls/ui/glyph_icon.h"
 #include "app/viewer/remote_key.h"
-#include "app/viewer/ui/glyph_icon.h"
 #include "app/viewer/viewer_state.h"
 
 namespace viewer {
+
+using controls::Glyph;
+using controls::glyphIcon;
 
 namespace {
 

@@ -12,12 +12,15 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "app/viewer/ui/glyph_icon.h"
+#include "app/controls/ui/glyph_icon.h"
 #include "app/viewer/ui/keyed_button.h"
 #include "app/viewer/view_bars.h"
 #include "app/viewer/viewer_state.h"
 
 namespace viewer {
+
+using controls::Glyph;
+using controls::glyphIcon;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QColor>
 #include <QIcon>
 
-namespace viewer {
+namespace controls {
 
 enum class Glyph {
   pause,       // two bars
@@ -21,4 +21,4 @@ enum class Glyph {
 // `colour` is usually the palette's text colour of the surface the icon sits on.
 QIcon glyphIcon(Glyph glyph, const QColor& colour);
 
-}  // namespace viewer
+}  // namespace controls

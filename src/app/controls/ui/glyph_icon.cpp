@@ -1,4 +1,4 @@
-#include "app/viewer/ui/glyph_icon.h"
+#include "app/controls/ui/glyph_icon.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace viewer {
+namespace controls {
 
 namespace {
 
@@ -122,4 +122,4 @@ class GlyphEngine final : public QIconEngine {
 
 QIcon glyphIcon(Glyph glyph, const QColor& colour) { return QIcon(new GlyphEngine(glyph, colour)); }
 
-}  // namespace viewer
+}  // namespace controls
