@@ -10,7 +10,6 @@
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -21,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/accessibility/ui/user_actions.h"
+#include "app/controls/ui/glyph_icon.h"
 #include "app/controls/ui/icon_button.h"
 #include "app/home/home_layout.h"
 #include "app/home/ui/fit_labels.h"
@@ -76,22 +76,12 @@ QLabel* text(const QString& s, QWidget* parent, double scale = 1.0, bool bold = 
   return l;
 }
 
-// A clipboard with a sheet on it: the theme's paste icon when there is one, else drawn.
+// A clipboard: the theme's paste icon when there is one, else the shared drawn glyph in the
+// page's quiet grey.
 QIcon pasteIcon() {
   QIcon themed = QIcon::fromTheme(QStringLiteral("edit-paste"));
   if (!themed.isNull()) return themed;
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(0x57, 0x60, 0x6a), 2.5));
-  p.setBrush(Qt::NoBrush);
-  p.drawRoundedRect(QRectF(6, 5, 20, 24), 3, 3);
-  p.setBrush(QColor(0x57, 0x60, 0x6a));
-  p.drawRoundedRect(QRectF(11, 2, 10, 6), 2, 2);
-  p.setPen(QPen(QColor(0x57, 0x60, 0x6a), 2));
-  for (const int y : {14, 19, 24}) p.drawLine(QPointF(11, y), QPointF(21, y));
-  return QIcon(pixmap);
+  return controls::glyphIcon(controls::Glyph::clipboard, QColor(0x57, 0x60, 0x6a));
 }
 
 }  // namespace
