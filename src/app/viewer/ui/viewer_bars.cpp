@@ -309,7 +309,7 @@ ViewerFooter::ViewerFooter(detail::OrvixViewerState& state, QWidget* parent)
     render(width());
   });
   row->addWidget(copyFollow_);
-  clip_ = glyphButton(this, Glyph::clipboard);
+  clip_ = glyphButton(this, clipGlyph_);
   clipMenu_ = new QMenu(clip_);
   connect(clip_, &QToolButton::clicked, this, [this] {
     if (state_.clipboard().control().copyButton) state_.clipboard().copyReceived();
@@ -393,7 +393,11 @@ void ViewerFooter::renderItems(const Footer& f, const std::optional<ClipboardCon
     const Glyph glyph = control->copyButton  ? Glyph::copy
                         : control->hourglass ? Glyph::hourglass
                                              : Glyph::clipboard;
-    clip_->setIcon(glyphIcon(glyph, palette().color(QPalette::ButtonText)));
+    // A new icon (and the button laid out again) only when the glyph changes.
+    if (clipGlyph_ != glyph) {
+      clip_->setIcon(glyphIcon(glyph, palette().color(QPalette::ButtonText)));
+      clipGlyph_ = glyph;
+    }
     clip_->setEnabled(control->copyButton || control->enabled);
     clipMenu_->clear();
     if (control->copyButton) {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/controls/ui/glyph_icon.h"
 #include "app/viewer/clipboard_exchange.h"
 #include "app/viewer/resolution_menu_model.h"
 #include "app/viewer/ui/steady_text.h"
@@ -100,6 +101,7 @@ class ViewerFooter : public QWidget {
   QLabel* size_ = nullptr;
   QToolButton* copyFollow_ = nullptr;
   QToolButton* clip_ = nullptr;
+  controls::Glyph clipGlyph_ = controls::Glyph::clipboard;  // the glyph clip_ shows
   QMenu* clipMenu_ = nullptr;
   QToolButton* sound_ = nullptr;
   QLabel* scope_ = nullptr;
